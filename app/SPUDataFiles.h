@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The one place where the program writes its data files and makes its data
+// folders. A file is written to a temporary file beside the target and renamed
+// over it only when everything was written, so a crash or a full disk leaves
+// the previous complete file. On Unix, files and folders made here are
+// readable by their owner only: they hold personal data of children.
+class SPUDataFiles
+{
+public:
+    // Replaces the file at `path` with `data`. The folder must exist.
+    static bool writeFileAtomically(const QString& path, const QByteArray& data);
+
+    // Creates `path` with all missing parents; every folder created gets
+    // owner-only permissions, and so does `path` itself.
+    static bool makePrivatePath(const QString& path);
+
+    // Restricts an existing file or folder to its owner.
+    static void restrictToOwner(const QString& path);
+};

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds Korvan and runs every test, first in the normal build and then with
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+# KORVAN_PRESETS="default" limits the run to the presets named.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+"$root/scripts/setup.sh"
+cd "$root"
+jobs=$(nproc)
+for preset in ${KORVAN_PRESETS:-default asan}; do
+    echo "=== $preset ==="
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" -j"$jobs"
+    ctest --preset "$preset" -j"$jobs"
+done
