@@ -22,8 +22,8 @@ const QString audioInputKey = QStringLiteral("AudioInput");
 // Each read or write opens the settings store and closes it at once.
 QVariant readSetting(const QString& key)
 {
-    const QSettings settings(QSettings::UserScope, QCoreApplication::organizationName(),
-                             QCoreApplication::applicationName());
+    const QSettings settings(
+        QSettings::UserScope, QCoreApplication::organizationName(), QCoreApplication::applicationName());
     return settings.value(key);
 }
 
@@ -149,8 +149,8 @@ QString SPUApplication::lastProbatorName()
         return QString();
     SPUProbator* profile = nullptr;
     if (SPUProbator::isExaminerGuid(guid) && instance())
-        profile = SPUProbator::fromFile(instance()->probatorsPath() + QLatin1Char('/') + guid
-                                        + QStringLiteral("/probator.json"));
+        profile = SPUProbator::fromFile(
+            instance()->probatorsPath() + QLatin1Char('/') + guid + QStringLiteral("/probator.json"));
     if (!profile) {
         removeSetting(probatorKey);
         return QString();

@@ -28,9 +28,9 @@ int main(int argc, char** argv)
         QTextStream(stderr) << "usage: docgen <input.html> <output.pdf>\n";
         return 1;
     }
-    for (const char* face : {"Regular", "Bold", "Italic", "BoldItalic", "Semibold", "ExtraBold", "Light"})
-        QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/open-sans/OpenSans-%1.ttf")
-                                              .arg(QLatin1String(face)));
+    for (const char* face : { "Regular", "Bold", "Italic", "BoldItalic", "Semibold", "ExtraBold", "Light" })
+        QFontDatabase::addApplicationFont(
+            QStringLiteral("/usr/share/fonts/truetype/open-sans/OpenSans-%1.ttf").arg(QLatin1String(face)));
 
     QFile in(args.at(1));
     if (!in.open(QIODevice::ReadOnly)) {
@@ -76,7 +76,7 @@ int main(int argc, char** argv)
             painter.setFont(small);
             painter.setPen(QColor(119, 38, 163));
             painter.drawText(QRectF(0, body.height(), body.width(), footer), Qt::AlignRight | Qt::AlignBottom,
-                             QStringLiteral("%1 / %2").arg(i + 1).arg(pages));
+                QStringLiteral("%1 / %2").arg(i + 1).arg(pages));
         }
     }
     QFile::remove(outPath);

@@ -33,8 +33,7 @@ void fail(const QString& message)
 QStringList collect(const QString& root)
 {
     QStringList paths;
-    QDirIterator it(root, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(root, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext())
         paths << it.next();
     paths.sort();

@@ -27,8 +27,9 @@ void addNote(std::vector<double>& buffer, double startSeconds, double frequency,
         const double t = static_cast<double>(i) / sampleRate;
         const double attack = std::min(1.0, t / 0.01);
         const double envelope = attack * std::exp(-3.2 * t);
-        const double tone = std::sin(2 * pi * frequency * t) + 0.35 * std::sin(2 * pi * 2 * frequency * t) * std::exp(-6 * t)
-                            + 0.12 * std::sin(2 * pi * 3 * frequency * t) * std::exp(-9 * t);
+        const double tone = std::sin(2 * pi * frequency * t)
+            + 0.35 * std::sin(2 * pi * 2 * frequency * t) * std::exp(-6 * t)
+            + 0.12 * std::sin(2 * pi * 3 * frequency * t) * std::exp(-9 * t);
         buffer[start + i] += gain * envelope * tone;
     }
 }

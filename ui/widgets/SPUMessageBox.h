@@ -13,16 +13,15 @@ public:
 
     // A new box on the heap; the caller owns it (or its parent does).
     static QMessageBox* create(QMessageBox::Icon icon, const QString& title, const QString& text,
-                               QMessageBox::StandardButtons buttons, QWidget* parent);
+        QMessageBox::StandardButtons buttons, QWidget* parent);
 
     // Shows a modal box, waits for it and returns the standard button chosen.
     static int exec(QMessageBox::Icon icon, const QString& title, const QString& text,
-                    QMessageBox::StandardButtons buttons, QWidget* parent);
+        QMessageBox::StandardButtons buttons, QWidget* parent);
 
     // A modal question with custom buttons: "Zpět"-like reject button first,
     // then the action with the accept role. Returns true when the action
     // button was chosen.
-    static bool confirm(QMessageBox::Icon icon, const QString& title, const QString& text,
-                        const QString& rejectText, const QString& acceptText, QWidget* parent,
-                        bool rejectIsDefault = false);
+    static bool confirm(QMessageBox::Icon icon, const QString& title, const QString& text, const QString& rejectText,
+        const QString& acceptText, QWidget* parent, bool rejectIsDefault = false);
 };
