@@ -3,6 +3,7 @@
 #include "SPUApplication.h"
 #include "SPUUpdateChecker.h"
 
+#include <QMessageBox>
 #include <QtTest>
 
 // Like QTEST_MAIN, but the application object is the program's own, with the
