@@ -1,12 +1,24 @@
 #include "SPUTestManager.h"
 
+#include "SPUApplication.h"
+#include "SPUProbator.h"
+#include "SPUTest.h"
 #include "SPUUtilities.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 SPUTestManager::SPUTestManager(QObject* parent)
     : QObject(parent)
 {
+}
+
+SPUTestManager::~SPUTestManager()
+{
+    saveAllTests();
+    qDeleteAll(m_tests);
+    qDeleteAll(m_otherTests);
 }
 
 void SPUTestManager::setTestsFolder(const QString& testsFolder)
@@ -18,6 +30,232 @@ void SPUTestManager::setTestsFolder(const QString& testsFolder)
 QString SPUTestManager::testsFolder() const
 {
     return m_testsFolder;
+}
+
+QString SPUTestManager::compressedFolder() const
+{
+    return m_compressedFolder;
+}
+
+QStringList SPUTestManager::testFolders() const
+{
+    QStringList folders;
+    const QDir dir(m_testsFolder);
+    if (m_testsFolder.isEmpty() || !dir.exists())
+        return folders;
+    const QFileInfoList entries = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted);
+    folders.reserve(entries.size());
+    for (const QFileInfo& entry : entries)
+        folders << entry.absoluteFilePath();
+    return folders;
+}
+
+SPUTest* SPUTestManager::readTest(const QString& folder)
+{
+    const QString path = folder + QStringLiteral("/test.json");
+    if (!QFile::exists(path))
+        return nullptr;
+    SPUTest* test = SPUTest::fromFile(path);
+    // The GUID names the folder that saving writes and deleting removes.
+    if (test && !SPUTest::isTestGuid(test->guid())) {
+        delete test;
+        return nullptr;
+    }
+    return test;
+}
+
+void SPUTestManager::loadTests()
+{
+    if (m_testsFolder.isEmpty() || !QDir(m_testsFolder).exists())
+        return;
+    if (!m_tests.isEmpty() || !m_otherTests.isEmpty()) {
+        saveAllTests();
+        dropTests();
+    }
+    SPUProbator* probator = SPUApplication::instance() ? SPUApplication::instance()->probator() : nullptr;
+    for (const QString& folder : testFolders()) {
+        SPUTest* test = readTest(folder);
+        if (!test)
+            continue;
+        if (!probator) {
+            delete test;
+        } else if (test->probatorGUID() == probator->guid()) {
+            test->setProbator(probator);
+            m_tests.append(test);
+        } else {
+            m_otherTests.append(test);
+        }
+    }
+    emit testListChanged();
+}
+
+QList<SPUTest*> SPUTestManager::readTestsFromDisk(const QString& probatorGuid, int status) const
+{
+    QList<SPUTest*> found;
+    for (const QString& folder : testFolders()) {
+        SPUTest* test = readTest(folder);
+        if (!test)
+            continue;
+        if (test->status() == status && (probatorGuid.isEmpty() || test->probatorGUID() == probatorGuid))
+            found.append(test);
+        else
+            delete test;
+    }
+    return found;
+}
+
+QList<SPUTest*> SPUTestManager::tests(int status, const QString& keyword) const
+{
+    QList<SPUTest*> matching;
+    for (SPUTest* test : m_tests) {
+        if (status != -1 && test->status() != status)
+            continue;
+        if (!keyword.isEmpty() && !removeDiacritics(test->name()).contains(keyword, Qt::CaseInsensitive))
+            continue;
+        matching.append(test);
+    }
+    return matching;
+}
+
+QList<SPUTest*> SPUTestManager::otherTests() const
+{
+    return m_otherTests;
+}
+
+int SPUTestManager::countOf(int status) const
+{
+    int count = 0;
+    for (const SPUTest* test : m_tests) {
+        if (test->status() == status)
+            ++count;
+    }
+    return count;
+}
+
+int SPUTestManager::countOngoing() const
+{
+    return countOf(SPUTest::Ongoing);
+}
+
+int SPUTestManager::countToCheck() const
+{
+    return countOf(SPUTest::ToCheck);
+}
+
+int SPUTestManager::countFinished() const
+{
+    return countOf(SPUTest::Finished);
+}
+
+int SPUTestManager::countArchived() const
+{
+    return countOf(SPUTest::Archived);
+}
+
+SPUTest* SPUTestManager::testOfGuid(const QString& guid) const
+{
+    for (SPUTest* test : m_tests) {
+        if (test->guid() == guid)
+            return test;
+    }
+    return nullptr;
+}
+
+SPUTest* SPUTestManager::otherTestOfGuid(const QString& guid) const
+{
+    for (SPUTest* test : m_otherTests) {
+        if (test->guid() == guid)
+            return test;
+    }
+    return nullptr;
+}
+
+void SPUTestManager::addTest(SPUTest* test)
+{
+    if (!test)
+        return;
+    test->setParent(nullptr);
+    m_tests.append(test);
+    saveTest(test);
+    emit testListChanged();
+}
+
+bool SPUTestManager::saveTest(SPUTest* test) const
+{
+    return test && test->save(m_testsFolder);
+}
+
+void SPUTestManager::saveAllTests() const
+{
+    for (SPUTest* test : m_tests)
+        saveTest(test);
+}
+
+void SPUTestManager::dropTests()
+{
+    setCurrentTest(QString());
+    qDeleteAll(m_tests);
+    m_tests.clear();
+    qDeleteAll(m_otherTests);
+    m_otherTests.clear();
+}
+
+void SPUTestManager::clearTests()
+{
+    saveAllTests();
+    dropTests();
+    emit testListChanged();
+}
+
+void SPUTestManager::setCurrentTest(const QString& guid)
+{
+    if (m_currentTest)
+        disconnect(m_currentTest, &SPUTest::protocolCreated, this, &SPUTestManager::protocolCreated);
+    m_currentTest = testOfGuid(guid);
+    if (m_currentTest)
+        connect(m_currentTest, &SPUTest::protocolCreated, this, &SPUTestManager::protocolCreated);
+}
+
+SPUTest* SPUTestManager::currentTest() const
+{
+    return m_currentTest;
+}
+
+void SPUTestManager::protocolCreated(bool isOk)
+{
+    if (isOk && m_currentTest)
+        saveTest(m_currentTest);
+}
+
+void SPUTestManager::removeTestOfGuid(const QString& guid)
+{
+    SPUTest* test = testOfGuid(guid);
+    if (!test)
+        return;
+    if (SPUTest::isTestGuid(guid) && !m_testsFolder.isEmpty()) {
+        const QString folder = m_testsFolder + QLatin1Char('/') + guid;
+        const QFileInfo info(folder);
+        // A link in place of the folder is removed as a link: what it points
+        // to is not the test's.
+        if (info.isSymLink())
+            QFile::remove(folder);
+        else if (info.isDir())
+            QDir(folder).removeRecursively();
+    }
+    if (m_currentTest == test)
+        setCurrentTest(QString());
+    m_tests.removeOne(test);
+    delete test;
+    emit testListChanged();
+}
+
+void SPUTestManager::reopenTestOfGuid(const QString& guid)
+{
+    SPUTest* test = testOfGuid(guid);
+    if (!test)
+        return;
+    test->setStatus(SPUTest::ToCheck);
+    emit testStatusChanged(guid, SPUTest::ToCheck);
 }
 
 void SPUTestManager::startUnpacking()

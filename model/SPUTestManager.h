@@ -1,23 +1,77 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
-// The store of test records.
+class SPUTest;
+
+// The one place where test records live while the program runs. It finds the
+// test folders on disk at sign-in, keeps the signed-in examiner's tests apart
+// from other examiners' tests, hands tests out by GUID, filters them for the
+// overview, adds, saves, deletes and reopens them, and remembers the test that
+// is open on screen.
 class SPUTestManager : public QObject
 {
     Q_OBJECT
 
 public:
     explicit SPUTestManager(QObject* parent = nullptr);
+    ~SPUTestManager() override;
 
     void setTestsFolder(const QString& testsFolder);
     QString testsFolder() const;
+    QString compressedFolder() const;
+
+    // Reads every test folder; the signed-in examiner's tests go to tests(),
+    // all others to otherTests(). Records loaded before are saved and dropped
+    // first, so no record is ever held twice.
+    void loadTests();
+    // New records (the caller owns them) of every test folder with `status`
+    // and, unless `probatorGuid` is empty, of that examiner.
+    QList<SPUTest*> readTestsFromDisk(const QString& probatorGuid, int status) const;
+
+    // The examiner's tests with `status` (-1: any) whose folded proband name
+    // contains `keyword` (letter case ignored; empty: any), in list order.
+    QList<SPUTest*> tests(int status = -1, const QString& keyword = QString()) const;
+    QList<SPUTest*> otherTests() const;
+    int countOngoing() const;
+    int countToCheck() const;
+    int countFinished() const;
+    int countArchived() const;
+    SPUTest* testOfGuid(const QString& guid) const;
+    SPUTest* otherTestOfGuid(const QString& guid) const;
+
+    void addTest(SPUTest* test);
+    bool saveTest(SPUTest* test) const;
+    void saveAllTests() const;
+    void clearTests();
+
+    void setCurrentTest(const QString& guid);
+    SPUTest* currentTest() const;
 
     void startUnpacking();
     void removeSubtestsFolder();
 
+signals:
+    void unpackFailed();
+    void testListChanged();
+    void testStatusChanged(const QString& guid, int status);
+
+public slots:
+    void removeTestOfGuid(const QString& guid);
+    void reopenTestOfGuid(const QString& guid);
+    void protocolCreated(bool isOk);
+
 private:
+    QStringList testFolders() const;
+    static SPUTest* readTest(const QString& folder);
+    int countOf(int status) const;
+    void dropTests();
+
+    QList<SPUTest*> m_tests;
+    QList<SPUTest*> m_otherTests;
     QString m_testsFolder;
     QString m_compressedFolder;
+    SPUTest* m_currentTest = nullptr;
 };

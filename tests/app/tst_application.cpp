@@ -114,8 +114,9 @@ void TestApplication::startupBoxes_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("another copy") << true
                                   << QStringLiteral("Aplikace je již spuštěna. Aplikaci nelze spustit vícekrát.");
-    QTest::newRow("data folder")
-        << true << QStringLiteral("Do datové složky aplikace nelze zapisovat.\n\nAplikaci nyní nelze spustit.");
+    QTest::newRow("data folder") << true
+                                 << QStringLiteral(
+                                        "Do datové složky aplikace nelze zapisovat.\n\nAplikaci nyní nelze spustit.");
     QTest::newRow("free space") << true
                                 << QStringLiteral("Na disku není dostatek volného místa. Je potřeba alespoň 50 MB "
                                                   "volno.\n\nAplikaci nyní nelze spustit.");
@@ -129,8 +130,8 @@ void TestApplication::startupBoxes()
 {
     QFETCH(bool, critical);
     QFETCH(QString, text);
-    const QStringList shown = {SPUStartup::anotherCopyRunningText(), SPUStartup::dataFolderNotWritableText(),
-                               SPUStartup::notEnoughSpaceText(), SPUStartup::oldWindowsText()};
+    const QStringList shown = { SPUStartup::anotherCopyRunningText(), SPUStartup::dataFolderNotWritableText(),
+        SPUStartup::notEnoughSpaceText(), SPUStartup::oldWindowsText() };
     QVERIFY(shown.contains(text));
 
     ModalAnswerer answerer;
@@ -140,7 +141,7 @@ void TestApplication::startupBoxes()
     QCOMPARE(answerer.title(), QStringLiteral("Korvan"));
     QCOMPARE(answerer.text(), text);
     QCOMPARE(answerer.icon(), int(critical ? QMessageBox::Critical : QMessageBox::Warning));
-    QCOMPARE(answerer.buttonTexts(), QStringList{QStringLiteral("OK")});
+    QCOMPARE(answerer.buttonTexts(), QStringList{ QStringLiteral("OK") });
     QCOMPARE(answerer.parentWidget(), nullptr);
     QVERIFY(answerer.wasModal());
     QVERIFY(answerer.windowFlags().testFlag(Qt::Dialog));
@@ -152,21 +153,21 @@ void TestApplication::resourcesAreWhereTheProgramLooks_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QSize>("size");
     const QSize circle(130, 260), quest(45, 90), cell(25, 50), speaker(19, 19);
-    for (const char* colour : {"purple", "red", "yellow", "green", "blue"})
-        QTest::addRow("circle %s", colour) << QStringLiteral("circle_big_%1_inone.png").arg(QLatin1String(colour))
-                                           << circle;
-    for (const char* name : {"quest_purple.png", "quest_yellow.png", "quest_green.png", "quest_purple_menu.png"})
+    for (const char* colour : { "purple", "red", "yellow", "green", "blue" })
+        QTest::addRow("circle %s", colour)
+            << QStringLiteral("circle_big_%1_inone.png").arg(QLatin1String(colour)) << circle;
+    for (const char* name : { "quest_purple.png", "quest_yellow.png", "quest_green.png", "quest_purple_menu.png" })
         QTest::newRow(name) << QString::fromLatin1(name) << quest;
-    for (const char* name : {"icn_prot.png", "icn_info.png", "btn_trash.png", "icn_triangle.png",
-                             "icn_triangle_pressed.png", "icn_triangle_disabled.png"})
+    for (const char* name : { "icn_prot.png", "icn_info.png", "btn_trash.png", "icn_triangle.png",
+             "icn_triangle_pressed.png", "icn_triangle_disabled.png" })
         QTest::newRow(name) << QString::fromLatin1(name) << cell;
-    for (const char* name : {"sound_purple.png", "sound_yellow.png", "sound_green.png"})
+    for (const char* name : { "sound_purple.png", "sound_yellow.png", "sound_green.png" })
         QTest::newRow(name) << QString::fromLatin1(name) << speaker;
     QTest::newRow("navbar logo") << QStringLiteral("logo_spu_navbar.png") << QSize(96, 25);
     // Images whose size no layout depends on.
-    for (const char* name : {"dot_red.png", "dot_yellow.png", "dot_green.png", "dot_blue.png", "icn_rec.png",
-                             "icn_pause.png", "icn_play.png", "icn_stop.png", "pdf.png", "pdfg.png", "logo_spu.png",
-                             "logo_ombril.png", "logo_eu.png", "icon_app.ico"})
+    for (const char* name : { "dot_red.png", "dot_yellow.png", "dot_green.png", "dot_blue.png", "icn_rec.png",
+             "icn_pause.png", "icn_play.png", "icn_stop.png", "pdf.png", "pdfg.png", "logo_spu.png", "logo_ombril.png",
+             "logo_eu.png", "icon_app.ico" })
         QTest::newRow(name) << QString::fromLatin1(name) << QSize();
 }
 

@@ -36,11 +36,10 @@ bool TestGuard::startProbe(QProcess& process)
 void TestGuard::keyHashIsSha1OfKeyAndSuffix()
 {
     QCOMPARE(SPUSingleInstanceGuard::keyHash(QStringLiteral("KorvanWinApp"), QStringLiteral("_sharedmemKey")),
-             QString::fromLatin1(QCryptographicHash::hash("KorvanWinApp_sharedmemKey", QCryptographicHash::Sha1)
-                                     .toHex()));
+        QString::fromLatin1(QCryptographicHash::hash("KorvanWinApp_sharedmemKey", QCryptographicHash::Sha1).toHex()));
     QCOMPARE(SPUSingleInstanceGuard::keyHash(QStringLiteral("ab"), QStringLiteral("c")).size(), 40);
     QCOMPARE(SPUSingleInstanceGuard::keyHash(QStringLiteral("ab"), QStringLiteral("c")),
-             SPUSingleInstanceGuard::keyHash(QStringLiteral("a"), QStringLiteral("bc")));
+        SPUSingleInstanceGuard::keyHash(QStringLiteral("a"), QStringLiteral("bc")));
 }
 
 void TestGuard::secondGuardInTheSameProcessIsRefused()

@@ -36,16 +36,46 @@ void TestTextUtils::foldsEveryTableEntry_data()
 {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("replacement");
-    const struct {
+    const struct
+    {
         const char* replacement;
         const char16_t* sources;
     } groups[] = {
-        {"A", u"ÀÁÂÃÄÅ"}, {"a", u"àáâãäå"}, {"AE", u"Æ"},  {"ae", u"æ"},  {"C", u"ÇČ"},     {"c", u"çč"},
-        {"D", u"ÐĎ"},     {"d", u"ď"},      {"E", u"ÈÉÊËĚ"}, {"e", u"èéêëě"}, {"G", u"Ğ"},   {"g", u"ğ"},
-        {"I", u"ÌÍÎÏ"},   {"i", u"ìíîï"},   {"L", u"ĹĽ"},   {"l", u"ĺľ"},   {"N", u"ÑŇŃ"},   {"n", u"ñňń"},
-        {"O", u"ÒÓÔÕÖØ"}, {"o", u"ðòóôõöø"}, {"OE", u"Œ"},  {"oe", u"œ"},  {"R", u"ŘŔ"},     {"r", u"řŕ"},
-        {"S", u"Š"},      {"s", u"š"},      {"ss", u"ß"},   {"T", u"Ť"},    {"t", u"ť"},     {"U", u"ÙÚÛÜŮ"},
-        {"u", u"µùúûüů"}, {"Y", u"Ÿ¥Ý"},    {"y", u"ýÿ"},   {"Z", u"Ž"},    {"z", u"ž"},
+        { "A", u"ÀÁÂÃÄÅ" },
+        { "a", u"àáâãäå" },
+        { "AE", u"Æ" },
+        { "ae", u"æ" },
+        { "C", u"ÇČ" },
+        { "c", u"çč" },
+        { "D", u"ÐĎ" },
+        { "d", u"ď" },
+        { "E", u"ÈÉÊËĚ" },
+        { "e", u"èéêëě" },
+        { "G", u"Ğ" },
+        { "g", u"ğ" },
+        { "I", u"ÌÍÎÏ" },
+        { "i", u"ìíîï" },
+        { "L", u"ĹĽ" },
+        { "l", u"ĺľ" },
+        { "N", u"ÑŇŃ" },
+        { "n", u"ñňń" },
+        { "O", u"ÒÓÔÕÖØ" },
+        { "o", u"ðòóôõöø" },
+        { "OE", u"Œ" },
+        { "oe", u"œ" },
+        { "R", u"ŘŔ" },
+        { "r", u"řŕ" },
+        { "S", u"Š" },
+        { "s", u"š" },
+        { "ss", u"ß" },
+        { "T", u"Ť" },
+        { "t", u"ť" },
+        { "U", u"ÙÚÛÜŮ" },
+        { "u", u"µùúûüů" },
+        { "Y", u"Ÿ¥Ý" },
+        { "y", u"ýÿ" },
+        { "Z", u"Ž" },
+        { "z", u"ž" },
     };
     int count = 0;
     for (const auto& group : groups) {
@@ -65,7 +95,7 @@ void TestTextUtils::foldsEveryTableEntry()
     QCOMPARE(removeDiacritics(source), replacement);
     // Inside a word the replacement stands at the same place.
     QCOMPARE(removeDiacritics(QStringLiteral("x") + source + QStringLiteral("y")),
-             QStringLiteral("x") + replacement + QStringLiteral("y"));
+        QStringLiteral("x") + replacement + QStringLiteral("y"));
 }
 
 void TestTextUtils::foldsWords_data()

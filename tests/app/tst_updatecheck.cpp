@@ -13,11 +13,11 @@ QByteArray appcast(const QStringList& versions)
     QByteArray items;
     for (const QString& v : versions)
         items += "<item><title>Korvan " + v.toUtf8()
-                 + "</title><enclosure url=\"https://example.invalid/k.exe\" sparkle:version=\"" + v.toUtf8()
-                 + "\" length=\"1\" type=\"application/octet-stream\"/></item>";
+            + "</title><enclosure url=\"https://example.invalid/k.exe\" sparkle:version=\"" + v.toUtf8()
+            + "\" length=\"1\" type=\"application/octet-stream\"/></item>";
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\" "
            "xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\"><channel><title>Korvan</title>"
-           + items + "</channel></rss>";
+        + items + "</channel></rss>";
 }
 
 } // namespace
@@ -39,16 +39,16 @@ void TestUpdateCheck::newestVersion_data()
 {
     QTest::addColumn<QByteArray>("document");
     QTest::addColumn<QString>("newest");
-    QTest::newRow("one item") << appcast({QStringLiteral("1.8.3")}) << QStringLiteral("1.8.3");
+    QTest::newRow("one item") << appcast({ QStringLiteral("1.8.3") }) << QStringLiteral("1.8.3");
     QTest::newRow("newest wins, not the first")
-        << appcast({QStringLiteral("1.8.3"), QStringLiteral("1.10.0"), QStringLiteral("1.9.2")})
+        << appcast({ QStringLiteral("1.8.3"), QStringLiteral("1.10.0"), QStringLiteral("1.9.2") })
         << QStringLiteral("1.10.0");
     QTest::newRow("element form") << QByteArray("<rss xmlns:sparkle=\"s\"><channel><item><sparkle:version>2.0.1"
                                                 "</sparkle:version></item></channel></rss>")
                                   << QStringLiteral("2.0.1");
     QTest::newRow("no items") << appcast({}) << QString();
     QTest::newRow("not xml") << QByteArray("<html><body>502 Bad Gateway") << QString();
-    QTest::newRow("garbage version") << appcast({QStringLiteral("latest")}) << QString();
+    QTest::newRow("garbage version") << appcast({ QStringLiteral("latest") }) << QString();
 }
 
 void TestUpdateCheck::newestVersion()
@@ -64,11 +64,11 @@ void TestUpdateCheck::manualCheckReports_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<int>("outcome");
     QTest::addColumn<QString>("textPart");
-    QTest::newRow("newer") << 200 << appcast({QStringLiteral("1.8.3"), QStringLiteral("1.9.0")})
+    QTest::newRow("newer") << 200 << appcast({ QStringLiteral("1.8.3"), QStringLiteral("1.9.0") })
                            << int(SPUUpdateChecker::Outcome::NewerAvailable) << QStringLiteral("1.9.0");
-    QTest::newRow("same") << 200 << appcast({QStringLiteral("1.8.3")}) << int(SPUUpdateChecker::Outcome::UpToDate)
+    QTest::newRow("same") << 200 << appcast({ QStringLiteral("1.8.3") }) << int(SPUUpdateChecker::Outcome::UpToDate)
                           << QStringLiteral("nejnovější verzi");
-    QTest::newRow("older") << 200 << appcast({QStringLiteral("1.7.9")}) << int(SPUUpdateChecker::Outcome::UpToDate)
+    QTest::newRow("older") << 200 << appcast({ QStringLiteral("1.7.9") }) << int(SPUUpdateChecker::Outcome::UpToDate)
                            << QStringLiteral("nejnovější verzi");
     QTest::newRow("server error") << 500 << QByteArray("oops") << int(SPUUpdateChecker::Outcome::Failed)
                                   << QStringLiteral("Nepodařilo se zjistit");
@@ -114,8 +114,8 @@ void TestUpdateCheck::automaticCheckIsSilentUnlessNewer_data()
 {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("shown");
-    QTest::newRow("newer") << appcast({QStringLiteral("2.0.0")}) << true;
-    QTest::newRow("same") << appcast({QStringLiteral("1.8.3")}) << false;
+    QTest::newRow("newer") << appcast({ QStringLiteral("2.0.0") }) << true;
+    QTest::newRow("same") << appcast({ QStringLiteral("1.8.3") }) << false;
     QTest::newRow("garbage") << QByteArray("nothing") << false;
 }
 

@@ -19,13 +19,15 @@ class LocalHttpServer : public QObject
     Q_OBJECT
 
 public:
-    struct Request {
+    struct Request
+    {
         QByteArray method;
         QByteArray path;
         QHash<QByteArray, QByteArray> headers; // lower-case names
         QByteArray body;
     };
-    struct Reply {
+    struct Reply
+    {
         int status = 200;
         QByteArray reason = "OK";
         QByteArray body;

@@ -18,7 +18,6 @@ int main(int argc, char** argv)
     std::printf("running\n");
     std::fflush(stdout);
     int c;
-    while ((c = std::getchar()) != EOF) {
-    }
+    while ((c = std::getchar()) != EOF) { }
     return 0;
 }

@@ -7,7 +7,7 @@ namespace {
 // A shape with slightly rounded corners: the path united with its own
 // outline, so that it can be filled in one pass (which keeps translucent
 // colours even).
-QPainterPath roundedShape(const QPainterPath &shape, qreal rounding)
+QPainterPath roundedShape(const QPainterPath& shape, qreal rounding)
 {
     QPainterPathStroker stroker;
     stroker.setWidth(rounding);
@@ -17,8 +17,8 @@ QPainterPath roundedShape(const QPainterPath &shape, qreal rounding)
 }
 
 // The outline of a stroked path as a fillable shape.
-QPainterPath strokeShape(const QPainterPath &path, qreal width, Qt::PenCapStyle cap = Qt::RoundCap,
-                         Qt::PenJoinStyle join = Qt::RoundJoin)
+QPainterPath strokeShape(
+    const QPainterPath& path, qreal width, Qt::PenCapStyle cap = Qt::RoundCap, Qt::PenJoinStyle join = Qt::RoundJoin)
 {
     QPainterPathStroker stroker;
     stroker.setWidth(width);
@@ -27,7 +27,7 @@ QPainterPath strokeShape(const QPainterPath &path, qreal width, Qt::PenCapStyle 
     return stroker.createStroke(path);
 }
 
-QPainterPath line(const QPointF &from, const QPointF &to)
+QPainterPath line(const QPointF& from, const QPointF& to)
 {
     QPainterPath path(from);
     path.lineTo(to);
@@ -38,7 +38,7 @@ QPainterPath polygon(std::initializer_list<QPointF> points)
 {
     QPainterPath path;
     bool first = true;
-    for (const QPointF &point : points) {
+    for (const QPointF& point : points) {
         if (first)
             path.moveTo(point);
         else
@@ -59,16 +59,16 @@ QPainterPath protocolGlyph()
 {
     // A sheet with a folded corner and three lines of text.
     QPainterPath glyph;
-    const QPainterPath sheet = polygon({{8.5, 5.5}, {13.5, 5.5}, {16.5, 8.5}, {16.5, 19.5}, {8.5, 19.5}});
+    const QPainterPath sheet = polygon({ { 8.5, 5.5 }, { 13.5, 5.5 }, { 16.5, 8.5 }, { 16.5, 19.5 }, { 8.5, 19.5 } });
     glyph.addPath(strokeShape(sheet, glyphStroke, Qt::FlatCap, Qt::MiterJoin));
     QPainterPath fold(QPointF(13.5, 5.5));
     fold.lineTo(13.5, 8.5);
     fold.lineTo(16.5, 8.5);
     glyph.addPath(strokeShape(fold, glyphStroke, Qt::FlatCap, Qt::MiterJoin));
-    glyph.addPath(strokeShape(line({10.0, 11.5}, {15.0, 11.5}), glyphStroke, Qt::FlatCap));
-    glyph.addPath(strokeShape(line({10.0, 13.5}, {15.0, 13.5}), glyphStroke, Qt::FlatCap));
-    glyph.addPath(strokeShape(line({10.0, 15.5}, {15.0, 15.5}), glyphStroke, Qt::FlatCap));
-    glyph.addPath(strokeShape(line({10.0, 17.5}, {13.0, 17.5}), glyphStroke, Qt::FlatCap));
+    glyph.addPath(strokeShape(line({ 10.0, 11.5 }, { 15.0, 11.5 }), glyphStroke, Qt::FlatCap));
+    glyph.addPath(strokeShape(line({ 10.0, 13.5 }, { 15.0, 13.5 }), glyphStroke, Qt::FlatCap));
+    glyph.addPath(strokeShape(line({ 10.0, 15.5 }, { 15.0, 15.5 }), glyphStroke, Qt::FlatCap));
+    glyph.addPath(strokeShape(line({ 10.0, 17.5 }, { 13.0, 17.5 }), glyphStroke, Qt::FlatCap));
     return glyph.simplified();
 }
 
@@ -101,14 +101,14 @@ QPainterPath trashGlyph()
     can.lineTo(15.5, 19.5);
     can.lineTo(16.4, 10.0);
     glyph.addPath(strokeShape(can, glyphStroke, Qt::FlatCap, Qt::MiterJoin));
-    for (qreal x : {11.5, 13.5})
-        glyph.addPath(strokeShape(line({x, 12.0}, {x, 17.5}), glyphStroke, Qt::FlatCap));
+    for (qreal x : { 11.5, 13.5 })
+        glyph.addPath(strokeShape(line({ x, 12.0 }, { x, 17.5 }), glyphStroke, Qt::FlatCap));
     return glyph.simplified();
 }
 
-QImage rowButton(const QPainterPath &glyph)
+QImage rowButton(const QPainterPath& glyph)
 {
-    return twoStateSprite(25, 25, [&](QPainter &p, bool pressed) {
+    return twoStateSprite(25, 25, [&](QPainter& p, bool pressed) {
         const QPointF centre(12.5, 12.5);
         if (pressed) {
             p.setBrush(palette::purple);
@@ -131,9 +131,9 @@ QPainterPath speakerGlyph()
 {
     QPainterPath glyph;
     glyph.addPath(roundedShape(
-        polygon({{4.3, 7.7}, {6.3, 7.7}, {8.9, 5.2}, {8.9, 13.8}, {6.3, 11.3}, {4.3, 11.3}}), 0.6));
+        polygon({ { 4.3, 7.7 }, { 6.3, 7.7 }, { 8.9, 5.2 }, { 8.9, 13.8 }, { 6.3, 11.3 }, { 4.3, 11.3 } }), 0.6));
     const QPointF origin(8.7, 9.5);
-    for (qreal r : {2.9, 5.4}) {
+    for (qreal r : { 2.9, 5.4 }) {
         QPainterPath arc;
         const QRectF box(origin.x() - r, origin.y() - r, 2 * r, 2 * r);
         arc.arcMoveTo(box, 46);
@@ -145,7 +145,7 @@ QPainterPath speakerGlyph()
 
 // --- Recorder glyphs (24 x 16) -------------------------------------------------
 
-QImage recorderIcon(const std::function<void(QPainter &)> &draw)
+QImage recorderIcon(const std::function<void(QPainter&)>& draw)
 {
     QImage image = newCanvas(24, 16);
     QPainter p(&image);
@@ -157,19 +157,20 @@ QImage recorderIcon(const std::function<void(QPainter &)> &draw)
 // --- Tiny pixel letters for the PDF band -----------------------------------------
 
 // A 3 x 5 pixel letter, one string per row.
-struct PixelLetter {
-    const char *rows[5];
+struct PixelLetter
+{
+    const char* rows[5];
 };
 
-const PixelLetter letterP = {{"###", "#.#", "###", "#..", "#.."}};
-const PixelLetter letterD = {{"##.", "#.#", "#.#", "#.#", "##."}};
-const PixelLetter letterF = {{"###", "#..", "##.", "#..", "#.."}};
+const PixelLetter letterP = { { "###", "#.#", "###", "#..", "#.." } };
+const PixelLetter letterD = { { "##.", "#.#", "#.#", "#.#", "##." } };
+const PixelLetter letterF = { { "###", "#..", "##.", "#..", "#.." } };
 
-void drawPixelLetters(QPainter &p, const QPoint &origin, std::initializer_list<PixelLetter> letters,
-                      const QColor &colour)
+void drawPixelLetters(
+    QPainter& p, const QPoint& origin, std::initializer_list<PixelLetter> letters, const QColor& colour)
 {
     int x = origin.x();
-    for (const PixelLetter &letter : letters) {
+    for (const PixelLetter& letter : letters) {
         for (int row = 0; row < 5; ++row)
             for (int column = 0; column < 3; ++column)
                 if (letter.rows[row][column] == '#')
@@ -182,36 +183,34 @@ void drawPixelLetters(QPainter &p, const QPoint &origin, std::initializer_list<P
 
 // --- Overview and administration circles ------------------------------------------
 
-QImage bigCircle(const QColor &colour)
+QImage bigCircle(const QColor& colour)
 {
-    return twoStateSprite(130, 130, [&](QPainter &p, bool checked) {
-        drawStatusDisc(p, QPointF(65, 65), 58, colour, checked);
-    });
+    return twoStateSprite(
+        130, 130, [&](QPainter& p, bool checked) { drawStatusDisc(p, QPointF(65, 65), 58, colour, checked); });
 }
 
-QImage questButton(const QColor &colour)
+QImage questButton(const QColor& colour)
 {
-    return twoStateSprite(45, 45, [&](QPainter &p, bool checked) {
-        drawStatusDisc(p, QPointF(22.5, 22.5), 20.5, colour, checked);
-    });
+    return twoStateSprite(
+        45, 45, [&](QPainter& p, bool checked) { drawStatusDisc(p, QPointF(22.5, 22.5), 20.5, colour, checked); });
 }
 
 QImage questMenuButton()
 {
     QPainterPath glyph;
     // Rows on whole pixels so the 2 px lines stay sharp.
-    for (qreal y : {16.0, 22.0, 28.0}) {
+    for (qreal y : { 16.0, 22.0, 28.0 }) {
         glyph.addEllipse(QPointF(14.6, y), 1.6, 1.6);
-        glyph.addPath(strokeShape(line({19.0, y}, {30.6, y}), 2.0));
+        glyph.addPath(strokeShape(line({ 19.0, y }, { 30.6, y }), 2.0));
     }
-    return twoStateSprite(45, 45, [&](QPainter &p, bool checked) {
+    return twoStateSprite(45, 45, [&](QPainter& p, bool checked) {
         drawStatusDisc(p, QPointF(22.5, 22.5), 20.5, palette::purple, checked);
         p.setBrush(palette::white);
         p.drawPath(glyph);
     });
 }
 
-QImage soundBadge(const QColor &colour)
+QImage soundBadge(const QColor& colour)
 {
     QImage image = newCanvas(19, 19);
     QPainter p(&image);
@@ -261,11 +260,11 @@ QImage stateTriangle(TriangleState state)
     const qreal base = 12.5 - (height + rounding) / 2 + rounding / 2;
     const qreal flat = qRound(base - rounding / 2) + rounding / 2;
     const QPainterPath right = roundedShape(
-        polygon({{flat, 12.5 - side / 2}, {flat + height, 12.5}, {flat, 12.5 + side / 2}}), rounding);
+        polygon({ { flat, 12.5 - side / 2 }, { flat + height, 12.5 }, { flat, 12.5 + side / 2 } }), rounding);
     const QPainterPath down = roundedShape(
-        polygon({{12.5 - side / 2, flat}, {12.5 + side / 2, flat}, {12.5, flat + height}}), rounding);
+        polygon({ { 12.5 - side / 2, flat }, { 12.5 + side / 2, flat }, { 12.5, flat + height } }), rounding);
 
-    return twoStateSprite(25, 25, [&](QPainter &p, bool open) {
+    return twoStateSprite(25, 25, [&](QPainter& p, bool open) {
         p.setBrush(colour);
         p.drawPath(open ? down : right);
     });
@@ -273,7 +272,7 @@ QImage stateTriangle(TriangleState state)
 
 // --- Status dots --------------------------------------------------------------------------------
 
-QImage statusDot(const QColor &colour)
+QImage statusDot(const QColor& colour)
 {
     QImage image = newCanvas(12, 12);
     QPainter p(&image);
@@ -290,7 +289,7 @@ QImage statusDot(const QColor &colour)
 
 QImage recordIcon()
 {
-    return recorderIcon([](QPainter &p) {
+    return recorderIcon([](QPainter& p) {
         p.setBrush(palette::red);
         p.drawEllipse(QPointF(12, 8), 5.0, 5.0);
     });
@@ -298,7 +297,7 @@ QImage recordIcon()
 
 QImage pauseIcon()
 {
-    return recorderIcon([](QPainter &p) {
+    return recorderIcon([](QPainter& p) {
         p.setBrush(palette::purple);
         p.drawRoundedRect(QRectF(8, 3, 3, 10), 0.6, 0.6);
         p.drawRoundedRect(QRectF(13, 3, 3, 10), 0.6, 0.6);
@@ -307,15 +306,15 @@ QImage pauseIcon()
 
 QImage playIcon()
 {
-    return recorderIcon([](QPainter &p) {
+    return recorderIcon([](QPainter& p) {
         p.setBrush(palette::purple);
-        p.drawPath(roundedShape(polygon({{8.5, 3.5}, {16.3, 8.0}, {8.5, 12.5}}), 1.0));
+        p.drawPath(roundedShape(polygon({ { 8.5, 3.5 }, { 16.3, 8.0 }, { 8.5, 12.5 } }), 1.0));
     });
 }
 
 QImage stopIcon()
 {
-    return recorderIcon([](QPainter &p) {
+    return recorderIcon([](QPainter& p) {
         p.setBrush(palette::purple);
         p.drawRoundedRect(QRectF(7, 3, 10, 10), 1.6, 1.6);
     });
@@ -334,13 +333,13 @@ QImage pdfIcon(bool enabled)
     const QColor lines = enabled ? palette::grey : QColor(205, 205, 205);
 
     // Sheet with a folded top right corner.
-    const QPainterPath sheet = polygon({{2.5, 0.5}, {10.5, 0.5}, {13.5, 3.5}, {13.5, 15.5}, {2.5, 15.5}});
+    const QPainterPath sheet = polygon({ { 2.5, 0.5 }, { 10.5, 0.5 }, { 13.5, 3.5 }, { 13.5, 15.5 }, { 2.5, 15.5 } });
     p.setBrush(palette::white);
     p.drawPath(sheet);
     p.setBrush(outline);
     p.drawPath(strokeShape(sheet, 1.0, Qt::FlatCap, Qt::MiterJoin));
     p.setBrush(QColor(232, 232, 232));
-    p.drawPath(polygon({{10.5, 0.5}, {10.5, 3.5}, {13.5, 3.5}}));
+    p.drawPath(polygon({ { 10.5, 0.5 }, { 10.5, 3.5 }, { 13.5, 3.5 } }));
     p.setBrush(outline);
     QPainterPath fold(QPointF(10.5, 0.5));
     fold.lineTo(10.5, 3.5);
@@ -353,6 +352,6 @@ QImage pdfIcon(bool enabled)
 
     // The band reaching over the left edge of the sheet, with "PDF" in it.
     p.fillRect(QRect(1, 7, 13, 7), band);
-    drawPixelLetters(p, QPoint(2, 8), {letterP, letterD, letterF}, palette::white);
+    drawPixelLetters(p, QPoint(2, 8), { letterP, letterD, letterF }, palette::white);
     return image;
 }

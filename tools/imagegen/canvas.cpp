@@ -15,7 +15,7 @@ QImage newCanvas(int width, int height)
     return image;
 }
 
-void prepare(QPainter &p)
+void prepare(QPainter& p)
 {
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
@@ -23,12 +23,12 @@ void prepare(QPainter &p)
     p.setPen(Qt::NoPen);
 }
 
-QImage twoStateSprite(int frameWidth, int frameHeight, const std::function<void(QPainter &, bool)> &drawFrame)
+QImage twoStateSprite(int frameWidth, int frameHeight, const std::function<void(QPainter&, bool)>& drawFrame)
 {
     QImage image = newCanvas(frameWidth, 2 * frameHeight);
     QPainter p(&image);
     prepare(p);
-    for (bool lower : {false, true}) {
+    for (bool lower : { false, true }) {
         p.save();
         p.translate(0, lower ? frameHeight : 0);
         p.setClipRect(QRect(0, 0, frameWidth, frameHeight));
@@ -38,7 +38,7 @@ QImage twoStateSprite(int frameWidth, int frameHeight, const std::function<void(
     return image;
 }
 
-QPainterPath textPath(const QString &text, QFont::Weight weight, qreal pixelSize)
+QPainterPath textPath(const QString& text, QFont::Weight weight, qreal pixelSize)
 {
     QFont font(QStringLiteral("Open Sans"));
     font.setWeight(weight);
@@ -53,18 +53,18 @@ QPainterPath textPath(const QString &text, QFont::Weight weight, qreal pixelSize
     return QTransform::fromScale(scale, scale).map(path);
 }
 
-qreal pixelSizeForWidth(const QString &text, QFont::Weight weight, qreal width)
+qreal pixelSizeForWidth(const QString& text, QFont::Weight weight, qreal width)
 {
     const qreal inkWidth = textPath(text, weight, referencePixelSize).boundingRect().width();
     return inkWidth > 0 ? referencePixelSize * width / inkWidth : referencePixelSize;
 }
 
-QPainterPath centredOn(const QPainterPath &path, const QPointF &centre)
+QPainterPath centredOn(const QPainterPath& path, const QPointF& centre)
 {
     return path.translated(centre - path.boundingRect().center());
 }
 
-QPainterPath ringPath(const QPointF &centre, qreal outerRadius, qreal innerRadius)
+QPainterPath ringPath(const QPointF& centre, qreal outerRadius, qreal innerRadius)
 {
     QPainterPath ring;
     ring.setFillRule(Qt::OddEvenFill);
@@ -73,7 +73,7 @@ QPainterPath ringPath(const QPointF &centre, qreal outerRadius, qreal innerRadiu
     return ring;
 }
 
-void drawStatusDisc(QPainter &p, const QPointF &centre, qreal radius, const QColor &fill, bool checked)
+void drawStatusDisc(QPainter& p, const QPointF& centre, qreal radius, const QColor& fill, bool checked)
 {
     // Rim and ring widths grow with the disc so that the big overview circles
     // and the small subtest buttons look alike.
@@ -100,7 +100,7 @@ void drawStatusDisc(QPainter &p, const QPointF &centre, qreal radius, const QCol
     p.drawPath(ringPath(centre, ringOuter, ringOuter - ringWidth));
 }
 
-QPainterPath starPath(const QPointF &centre, qreal outerRadius)
+QPainterPath starPath(const QPointF& centre, qreal outerRadius)
 {
     // Inner radius of a regular pentagram.
     const qreal innerRadius = outerRadius * qSin(qDegreesToRadians(18.0)) / qSin(qDegreesToRadians(54.0));

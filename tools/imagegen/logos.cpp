@@ -7,14 +7,16 @@ namespace {
 
 // --- The Korvan mark: an open book with four status dots rising above it ------
 
-struct MarkLook {
+struct MarkLook
+{
     QColor leftPage;
     QColor rightPage;
     // Draws a ring of this colour around each dot (for dark backgrounds).
     QColor dotRing = Qt::transparent;
 };
 
-struct MarkShapes {
+struct MarkShapes
+{
     QPainterPath leftPage;
     QPainterPath rightPage;
     QVector<QPointF> dotCentres;
@@ -41,24 +43,23 @@ MarkShapes markShapes(bool compact)
     const qreal arcRadius = compact ? 44.0 : 45.0;
     shapes.dotRadius = compact ? 10.0 : 8.0;
     const QVector<qreal> angles
-        = compact ? QVector<qreal>{146.0, 109.0, 71.0, 34.0} : QVector<qreal>{142.0, 108.0, 72.0, 38.0};
+        = compact ? QVector<qreal>{ 146.0, 109.0, 71.0, 34.0 } : QVector<qreal>{ 142.0, 108.0, 72.0, 38.0 };
     for (qreal angle : angles) {
         const qreal a = qDegreesToRadians(angle);
-        shapes.dotCentres.append(
-            QPointF(arcCentre.x() + arcRadius * qCos(a), arcCentre.y() - arcRadius * qSin(a)));
+        shapes.dotCentres.append(QPointF(arcCentre.x() + arcRadius * qCos(a), arcCentre.y() - arcRadius * qSin(a)));
     }
 
     QRectF bounds = shapes.leftPage.boundingRect().united(shapes.rightPage.boundingRect());
-    for (const QPointF &c : shapes.dotCentres)
-        bounds = bounds.united(QRectF(c.x() - shapes.dotRadius, c.y() - shapes.dotRadius,
-                                      2 * shapes.dotRadius, 2 * shapes.dotRadius));
+    for (const QPointF& c : shapes.dotCentres)
+        bounds = bounds.united(
+            QRectF(c.x() - shapes.dotRadius, c.y() - shapes.dotRadius, 2 * shapes.dotRadius, 2 * shapes.dotRadius));
     shapes.bounds = bounds;
     return shapes;
 }
 
 // Draws the mark scaled to fit the box, centred in it. Returns the rectangle
 // the mark actually covers.
-QRectF drawMark(QPainter &p, const QRectF &box, const MarkLook &look, bool compact = false)
+QRectF drawMark(QPainter& p, const QRectF& box, const MarkLook& look, bool compact = false)
 {
     const MarkShapes shapes = markShapes(compact);
     const qreal scale = qMin(box.width() / shapes.bounds.width(), box.height() / shapes.bounds.height());
@@ -76,7 +77,7 @@ QRectF drawMark(QPainter &p, const QRectF &box, const MarkLook &look, bool compa
     p.setBrush(look.rightPage);
     p.drawPath(shapes.rightPage);
 
-    const QColor dotColours[] = {palette::red, palette::yellow, palette::green, palette::blue};
+    const QColor dotColours[] = { palette::red, palette::yellow, palette::green, palette::blue };
     for (int i = 0; i < shapes.dotCentres.size(); ++i) {
         const QPointF c = shapes.dotCentres.at(i);
         if (look.dotRing.alpha() > 0) {
@@ -90,13 +91,13 @@ QRectF drawMark(QPainter &p, const QRectF &box, const MarkLook &look, bool compa
     return QRectF(origin, size);
 }
 
-const MarkLook markOnLight = {palette::purple, QColor(160, 102, 192)};
+const MarkLook markOnLight = { palette::purple, QColor(160, 102, 192) };
 
 // Grey with a hint of the purple, for small lines of text on white.
 const QColor subtitleGrey(104, 94, 112);
 
 // Fills a text path whose ink starts at x and whose baseline is at y.
-void drawText(QPainter &p, const QPainterPath &text, qreal x, qreal baseline, const QColor &colour)
+void drawText(QPainter& p, const QPainterPath& text, qreal x, qreal baseline, const QColor& colour)
 {
     p.setBrush(colour);
     p.drawPath(text.translated(x - text.boundingRect().left(), baseline));
@@ -109,7 +110,7 @@ const QColor ombrilLightTeal(64, 170, 170);
 const QColor ombrilDark(22, 66, 76);
 const QColor ombrilGrey(96, 108, 114);
 
-void drawUmbrella(QPainter &p, const QRectF &box)
+void drawUmbrella(QPainter& p, const QRectF& box)
 {
     // Drawn in 100 x 100 units.
     p.save();
@@ -138,7 +139,7 @@ void drawUmbrella(QPainter &p, const QRectF &box)
     p.save();
     p.setClipPath(canopy);
     p.setBrush(ombrilLightTeal);
-    auto rib = [&](QPainterPath &path, qreal x, bool fromTip) {
+    auto rib = [&](QPainterPath& path, qreal x, bool fromTip) {
         const QPointF bottom(x, rim);
         const QPointF control(50.0 + (x - 50.0) * 1.08, 22.0);
         if (fromTip)
@@ -146,7 +147,7 @@ void drawUmbrella(QPainter &p, const QRectF &box)
         else
             path.quadTo(control, tip);
     };
-    for (int panel : {1, 3}) {
+    for (int panel : { 1, 3 }) {
         const qreal xa = 4.0 + panel * step;
         const qreal xb = xa + step;
         QPainterPath path(tip);
@@ -182,7 +183,7 @@ const QColor euBlue(0, 51, 153);
 const QColor euYellow(255, 204, 0);
 const QColor euText(16, 32, 76);
 
-void drawEuFlag(QPainter &p, const QRectF &flag)
+void drawEuFlag(QPainter& p, const QRectF& flag)
 {
     p.setPen(Qt::NoPen);
     p.setBrush(euBlue);
@@ -207,7 +208,7 @@ QImage iconImage(int size, bool withDotRings)
     const qreal s = size;
     p.setBrush(palette::purple);
     p.drawRoundedRect(QRectF(0, 0, s, s), s * 0.22, s * 0.22);
-    MarkLook look = {palette::white, palette::lightPurple};
+    MarkLook look = { palette::white, palette::lightPurple };
     if (withDotRings)
         look.dotRing = palette::white;
     const qreal inset = size <= 16 ? 1.5 : s * 0.14;
@@ -232,9 +233,8 @@ QImage mainLogo()
     const qreal column = width - 6 - left;
 
     const QPainterPath name = textPath(QStringLiteral("Korvan"), QFont::ExtraBold,
-                                       pixelSizeForWidth(QStringLiteral("Korvan"), QFont::ExtraBold, column));
-    const QPainterPath sub
-        = textPath(subtitle, QFont::DemiBold, pixelSizeForWidth(subtitle, QFont::DemiBold, column));
+        pixelSizeForWidth(QStringLiteral("Korvan"), QFont::ExtraBold, column));
+    const QPainterPath sub = textPath(subtitle, QFont::DemiBold, pixelSizeForWidth(subtitle, QFont::DemiBold, column));
 
     // Name and subtitle as one block, centred on the mark.
     const QRectF nameInk = name.boundingRect();
@@ -258,8 +258,7 @@ QImage navbarLogo()
     const QRectF mark = drawMark(p, QRectF(0.5, 1.0, 27, 23), markOnLight, true);
     const qreal left = mark.right() + 3.5;
     const QString word = QStringLiteral("Korvan");
-    const QPainterPath name
-        = textPath(word, QFont::ExtraBold, pixelSizeForWidth(word, QFont::ExtraBold, 95.5 - left));
+    const QPainterPath name = textPath(word, QFont::ExtraBold, pixelSizeForWidth(word, QFont::ExtraBold, 95.5 - left));
     const QRectF ink = name.boundingRect();
     drawText(p, name, left, mark.bottom() - ink.bottom() - 0.5, palette::purple);
     return image;

@@ -19,11 +19,11 @@
 
 namespace {
 
-const char *const fontDirectory = "/usr/share/fonts/truetype/open-sans/";
-const char *const fontFiles[]
-    = {"OpenSans-Regular.ttf", "OpenSans-Semibold.ttf", "OpenSans-Bold.ttf", "OpenSans-ExtraBold.ttf"};
+const char* const fontDirectory = "/usr/share/fonts/truetype/open-sans/";
+const char* const fontFiles[]
+    = { "OpenSans-Regular.ttf", "OpenSans-Semibold.ttf", "OpenSans-Bold.ttf", "OpenSans-ExtraBold.ttf" };
 
-void complain(const QString &message)
+void complain(const QString& message)
 {
     std::fprintf(stderr, "imagegen: %s\n", qPrintable(message));
 }
@@ -31,7 +31,7 @@ void complain(const QString &message)
 bool loadFonts()
 {
     bool ok = true;
-    for (const char *file : fontFiles) {
+    for (const char* file : fontFiles) {
         const QString path = QString::fromLatin1(fontDirectory) + QString::fromLatin1(file);
         if (QFontDatabase::addApplicationFont(path) < 0) {
             complain(QStringLiteral("cannot load font %1").arg(path));
@@ -42,7 +42,7 @@ bool loadFonts()
 }
 
 // Encodes one image as a single-image ICO with Qt's ico writer.
-QByteArray encodeIco(const QImage &image)
+QByteArray encodeIco(const QImage& image)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -54,7 +54,7 @@ QByteArray encodeIco(const QImage &image)
 
 // Qt's ico writer leaves the padding at the end of each row of the AND mask
 // uninitialised. Clearing it keeps the icon file the same on every run.
-void clearMaskPadding(QByteArray &dib)
+void clearMaskPadding(QByteArray& dib)
 {
     const int infoSize = 40;
     if (dib.size() < infoSize || qFromLittleEndian<quint32>(dib.constData()) != quint32(infoSize)
@@ -70,7 +70,7 @@ void clearMaskPadding(QByteArray &dib)
     if (maskStart + qint64(maskRow) * height > dib.size())
         return;
     for (qint32 row = 0; row < height; ++row) {
-        char *bits = dib.data() + maskStart + qint64(row) * maskRow;
+        char* bits = dib.data() + maskStart + qint64(row) * maskRow;
         if (width % 8 != 0)
             bits[usedBytes - 1] = char(uchar(bits[usedBytes - 1]) & uchar(0xff << (8 - width % 8)));
         for (int i = usedBytes; i < maskRow; ++i)
@@ -81,11 +81,11 @@ void clearMaskPadding(QByteArray &dib)
 // Qt's ico writer stores one image per file. The single-image files are
 // joined here into one icon directory: header, one 16-byte entry per image,
 // then the image data with the offsets in the entries moved accordingly.
-QByteArray joinIcoFiles(const QVector<QByteArray> &files)
+QByteArray joinIcoFiles(const QVector<QByteArray>& files)
 {
     const int headerSize = 6;
     const int entrySize = 16;
-    for (const QByteArray &file : files) {
+    for (const QByteArray& file : files) {
         if (file.size() < headerSize + entrySize || qFromLittleEndian<quint16>(file.constData() + 4) != 1)
             return QByteArray();
     }
@@ -97,7 +97,7 @@ QByteArray joinIcoFiles(const QVector<QByteArray> &files)
     QByteArray entries;
     QByteArray data;
     const int dataStart = headerSize + entrySize * files.size();
-    for (const QByteArray &file : files) {
+    for (const QByteArray& file : files) {
         QByteArray entry = file.mid(headerSize, entrySize);
         const quint32 size = qFromLittleEndian<quint32>(entry.constData() + 8);
         const quint32 offset = qFromLittleEndian<quint32>(entry.constData() + 12);
@@ -115,39 +115,38 @@ QByteArray joinIcoFiles(const QVector<QByteArray> &files)
 class Output
 {
 public:
-    explicit Output(const QDir &dir)
+    explicit Output(const QDir& dir)
         : m_dir(dir)
     {
     }
 
-    void png(const QString &name, const QImage &image)
+    void png(const QString& name, const QImage& image)
     {
         const QString path = m_dir.filePath(name);
         if (!image.save(path, "PNG"))
             fail(path, QStringLiteral("the PNG writer failed"));
     }
 
-    void ico(const QString &name, const QVector<QImage> &images)
+    void ico(const QString& name, const QVector<QImage>& images)
     {
         const QString path = m_dir.filePath(name);
         QVector<QByteArray> files;
-        for (const QImage &image : images)
+        for (const QImage& image : images)
             files.append(encodeIco(image));
         QByteArray icon = joinIcoFiles(files);
         if (icon.isEmpty()) {
             // Fall back to the largest size alone.
-            icon = joinIcoFiles({encodeIco(images.last())});
+            icon = joinIcoFiles({ encodeIco(images.last()) });
         }
         QFile file(path);
-        if (icon.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(icon) != icon.size()
-            || !file.flush())
+        if (icon.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(icon) != icon.size() || !file.flush())
             fail(path, file.errorString());
     }
 
     bool ok() const { return m_ok; }
 
 private:
-    void fail(const QString &path, const QString &reason)
+    void fail(const QString& path, const QString& reason)
     {
         complain(QStringLiteral("cannot write %1: %2").arg(path, reason));
         m_ok = false;
@@ -159,7 +158,7 @@ private:
 
 } // namespace
 
-int main(int argc, char *argv[])
+int main(int argc, char* argv[])
 {
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
@@ -175,18 +174,21 @@ int main(int argc, char *argv[])
         complain(QStringLiteral("cannot create directory %1").arg(outDir));
         return 1;
     }
-    Output out{QDir(outDir)};
+    Output out{ QDir(outDir) };
 
-    const std::pair<const char *, QColor> bigCircles[] = {
-        {"purple", palette::purple}, {"red", palette::red},   {"yellow", palette::yellow},
-        {"green", palette::green},   {"blue", palette::blue},
+    const std::pair<const char*, QColor> bigCircles[] = {
+        { "purple", palette::purple },
+        { "red", palette::red },
+        { "yellow", palette::yellow },
+        { "green", palette::green },
+        { "blue", palette::blue },
     };
-    for (const auto &[name, colour] : bigCircles)
+    for (const auto& [name, colour] : bigCircles)
         out.png(QStringLiteral("circle_big_%1_inone.png").arg(QLatin1String(name)), bigCircle(colour));
 
-    const std::pair<const char *, QColor> subtestColours[]
-        = {{"purple", palette::purple}, {"yellow", palette::yellow}, {"green", palette::green}};
-    for (const auto &[name, colour] : subtestColours) {
+    const std::pair<const char*, QColor> subtestColours[]
+        = { { "purple", palette::purple }, { "yellow", palette::yellow }, { "green", palette::green } };
+    for (const auto& [name, colour] : subtestColours) {
         out.png(QStringLiteral("quest_%1.png").arg(QLatin1String(name)), questButton(colour));
         out.png(QStringLiteral("sound_%1.png").arg(QLatin1String(name)), soundBadge(colour));
     }
@@ -200,11 +202,9 @@ int main(int argc, char *argv[])
     out.png(QStringLiteral("icn_triangle_pressed.png"), stateTriangle(TriangleState::Pressed));
     out.png(QStringLiteral("icn_triangle_disabled.png"), stateTriangle(TriangleState::Disabled));
 
-    const std::pair<const char *, QColor> dotColours[] = {{"red", palette::red},
-                                                          {"yellow", palette::yellow},
-                                                          {"green", palette::green},
-                                                          {"blue", palette::blue}};
-    for (const auto &[name, colour] : dotColours)
+    const std::pair<const char*, QColor> dotColours[] = { { "red", palette::red }, { "yellow", palette::yellow },
+        { "green", palette::green }, { "blue", palette::blue } };
+    for (const auto& [name, colour] : dotColours)
         out.png(QStringLiteral("dot_%1.png").arg(QLatin1String(name)), statusDot(colour));
 
     out.png(QStringLiteral("icn_rec.png"), recordIcon());
@@ -220,7 +220,7 @@ int main(int argc, char *argv[])
     out.png(QStringLiteral("logo_ombril.png"), ombrilLogo());
     out.png(QStringLiteral("logo_eu.png"), euLogo());
 
-    out.ico(QStringLiteral("icon_app.ico"), {appIcon(16), appIcon(32), appIcon(48), appIcon(256)});
+    out.ico(QStringLiteral("icon_app.ico"), { appIcon(16), appIcon(32), appIcon(48), appIcon(256) });
 
     return out.ok() ? 0 : 1;
 }
