@@ -309,7 +309,7 @@ void TestTopBar::tabOrder()
     first->setFocus(Qt::OtherFocusReason);
     QTRY_VERIFY(first->hasFocus());
     QTest::keyClick(first, Qt::Key_Tab);
-    QTRY_VERIFY2(second->hasFocus(), qPrintable(QApplication::focusWidget()->objectName()));
+    QTRY_VERIFY(second->hasFocus());
     // And on out of the bar.
     QTest::keyClick(second, Qt::Key_Tab);
     QTRY_VERIFY(m_after->hasFocus());
