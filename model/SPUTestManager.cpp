@@ -258,6 +258,27 @@ void SPUTestManager::reopenTestOfGuid(const QString& guid)
     emit testStatusChanged(guid, SPUTest::ToCheck);
 }
 
+void SPUTestManager::reportUploadUnavailable()
+{
+    emit uploadFinished(QNetworkReply::UnknownContentError,
+                        tr("Odesílání testů na server výsledků není v této verzi aplikace k dispozici."));
+}
+
+void SPUTestManager::sendAllTests()
+{
+    reportUploadUnavailable();
+}
+
+void SPUTestManager::sendMineTests()
+{
+    reportUploadUnavailable();
+}
+
+void SPUTestManager::sendSelectedTest()
+{
+    reportUploadUnavailable();
+}
+
 void SPUTestManager::startUnpacking()
 {
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QNetworkReply>
 #include <QObject>
 #include <QString>
 
@@ -57,17 +58,29 @@ signals:
     void unpackFailed();
     void testListChanged();
     void testStatusChanged(const QString& guid, int status);
+    void uploadStarted();
+    void uploadProgress(qint64 bytesSent, qint64 bytesTotal);
+    void uploadFinished(QNetworkReply::NetworkError code, const QString& errorString);
+    void uploadStarted(int numTests);
+    void multiUploadProgress(int testIndex, qint64 bytesSent, qint64 bytesTotal);
+    void multiUploadFinished(QNetworkReply::NetworkError code, const QString& errorString);
 
 public slots:
     void removeTestOfGuid(const QString& guid);
     void reopenTestOfGuid(const QString& guid);
     void protocolCreated(bool isOk);
+    // Sending closed tests to the results server. This build has no upload
+    // yet: each request ends at once with a message saying so.
+    void sendAllTests();
+    void sendMineTests();
+    void sendSelectedTest();
 
 private:
     QStringList testFolders() const;
     static SPUTest* readTest(const QString& folder);
     int countOf(int status) const;
     void dropTests();
+    void reportUploadUnavailable();
 
     QList<SPUTest*> m_tests;
     QList<SPUTest*> m_otherTests;

@@ -1,12 +1,542 @@
 #include "MainWindow.h"
+#include "ui_MainWindow.h"
 
-#include <QIcon>
+#include "KorvanBuildSettings.h"
+#include "SPUAboutWidget.h"
+#include "SPUApplication.h"
+#include "SPUColors.h"
+#include "SPUEditTestWidget.h"
+#include "SPULoginWidget.h"
+#include "SPUMessageBox.h"
+#include "SPUOverViewWidget.h"
+#include "SPUProbator.h"
+#include "SPUProtocolWidget.h"
+#include "SPUTest.h"
+#include "SPUTestManager.h"
+#include "SPUTopBarWidget.h"
+#include "SPUUpdateLibrary.h"
+
+#include <QActionGroup>
+#include <QAudioRecorder>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QProgressDialog>
+#include <QStackedWidget>
+#include <QVBoxLayout>
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
+    , ui(new Ui::MainWindow)
 {
-    setObjectName(QStringLiteral("MainWindow"));
-    resize(1024, 700);
-    setWindowIcon(QIcon(QStringLiteral(":/Images/Images/icon_app.ico")));
+    ui->setupUi(this);
+    buildMenu();
+    m_previousPage = -1;
+
+    m_topBar = new SPUTopBarWidget(this);
+    m_topBar->setConfiguration(SPUTopBarWidget::LogoCaption);
+    setMenuWidget(m_topBar);
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 12, 0, 0);
+    m_pages = new QStackedWidget(central);
+    m_loginWidget = new SPULoginWidget();
+    m_overviewWidget = new SPUOverViewWidget();
+    m_editTestWidget = new SPUEditTestWidget();
+    m_protocolWidget = new SPUProtocolWidget();
+    m_aboutWidget = new SPUAboutWidget();
+    m_pages->addWidget(m_loginWidget);
+    m_pages->addWidget(m_overviewWidget);
+    m_pages->addWidget(m_editTestWidget);
+    m_pages->addWidget(m_protocolWidget);
+    m_pages->addWidget(m_aboutWidget);
+    layout->addWidget(m_pages);
+    setCentralWidget(central);
+
     setWindowTitle(tr("Korvan - Přihlášení"));
+    m_topBar->setCaption(tr("Přihlášení"));
+
+    connect(m_loginWidget, &SPULoginWidget::showAbout, this, &MainWindow::showAbout);
+    connect(m_overviewWidget, &SPUOverViewWidget::showTestProtocol, this, &MainWindow::showTestProtocol);
+    SPUTestManager* store = spuApp->testManager();
+    connect(store, &SPUTestManager::uploadFinished, this, &MainWindow::uploadFinished);
+    connect(store, qOverload<>(&SPUTestManager::uploadStarted), this, &MainWindow::uploadStarted);
+    connect(store, &SPUTestManager::uploadProgress, this, &MainWindow::uploadProgress);
+    connect(m_topBar, &SPUTopBarWidget::logoClicked, this, &MainWindow::showMenu);
+    configurePage(LoginPage);
+}
+
+MainWindow::~MainWindow()
+{
+    delete m_recorder;
+    delete ui;
+}
+
+SPUTopBarWidget* MainWindow::topBar() const
+{
+    return m_topBar;
+}
+
+QStackedWidget* MainWindow::pages() const
+{
+    return m_pages;
+}
+
+SPULoginWidget* MainWindow::loginWidget() const
+{
+    return m_loginWidget;
+}
+
+SPUOverViewWidget* MainWindow::overviewWidget() const
+{
+    return m_overviewWidget;
+}
+
+SPUEditTestWidget* MainWindow::editTestWidget() const
+{
+    return m_editTestWidget;
+}
+
+QMenu* MainWindow::menu() const
+{
+    return m_menu;
+}
+
+void MainWindow::closeWindow()
+{
+    close();
+}
+
+void MainWindow::logout()
+{
+    spuApp->setProbator(nullptr);
+    SPUTestManager* store = spuApp->testManager();
+    store->clearTests();
+    store->removeSubtestsFolder();
+    m_overviewWidget->logout();
+    changeWidget(LoginPage, -1, QString());
+    buildMenu();
+}
+
+void MainWindow::login()
+{
+    buildMenu();
+}
+
+void MainWindow::changeWidget(int index, int previousIndex)
+{
+    changeWidget(index, previousIndex, QString());
+}
+
+void MainWindow::changeWidget(int index)
+{
+    changeWidget(index, -1, QString());
+}
+
+void MainWindow::changeWidget(int index, int previousIndex, QString path)
+{
+    Q_UNUSED(previousIndex)
+    if (index == ProtocolPage) {
+        openPdf(path);
+        return;
+    }
+    if (index < 0 || index >= m_pages->count())
+        return;
+    m_pages->setCurrentIndex(index);
+    configurePage(index);
+}
+
+void MainWindow::configurePage(int index)
+{
+    // Each page sets its own button actions; none of the previous page's may
+    // remain.
+    disconnect(m_topBar, nullptr, nullptr, nullptr);
+    connect(m_topBar, &SPUTopBarWidget::logoClicked, this, &MainWindow::showMenu);
+
+    const QString prefix = QStringLiteral("Korvan - ");
+    switch (index) {
+    case LoginPage:
+        setWindowTitle(prefix + tr("Přihlášení"));
+        m_topBar->setConfiguration(SPUTopBarWidget::LogoCaption);
+        m_topBar->setCaption(tr("Přihlášení"));
+        m_topBar->setLineColorWidth(SPUColors::purple(), 1);
+        break;
+    case OverviewPage: {
+        const QString name = spuApp->probator() ? spuApp->probator()->name() : QString();
+        setWindowTitle(prefix + name + tr(" - Přehled testů"));
+        m_topBar->setConfiguration(SPUTopBarWidget::LogoCaptionRight);
+        m_topBar->setCaption(name + tr(" - Přehled testů"));
+        m_topBar->setLineColorWidth(SPUColors::purple(), 1);
+        m_topBar->setRightButtonText(tr("Odhlásit se"));
+        m_topBar->setRightButtonTextColor(SPUColors::purple());
+        connect(m_topBar, &SPUTopBarWidget::rightButtonClicked, this, &MainWindow::logout);
+        break;
+    }
+    case AdministrationPage: {
+        const SPUTest* test = spuApp->testManager()->currentTest();
+        const QString name = test ? test->name() : QString();
+        const int status = test ? test->status() : SPUTest::New;
+        QString suffix = tr(" - Administrace");
+        m_topBar->setConfiguration(SPUTopBarWidget::LeftCaptionRight);
+        m_topBar->setLineColorWidth(SPUColors::purple(), 1);
+        switch (status) {
+        case SPUTest::Ongoing:
+            m_topBar->setLineColorWidth(SPUColors::red(), 3);
+            m_topBar->setLeftButtonText(tr("Přerušit"));
+            m_topBar->setRightButtonText(tr("Ukončit"));
+            connect(m_topBar, &SPUTopBarWidget::rightButtonClicked, this, &MainWindow::stopAdministration);
+            break;
+        case SPUTest::ToCheck:
+            suffix = tr(" - Kontrola");
+            m_topBar->setLineColorWidth(SPUColors::yellow(), 3);
+            m_topBar->setLeftButtonText(tr("Přerušit"));
+            m_topBar->setRightButtonText(tr("Uzavřít"));
+            connect(m_topBar, &SPUTopBarWidget::rightButtonClicked, this, &MainWindow::closeAdministration);
+            break;
+        case SPUTest::Finished:
+        case SPUTest::Archived:
+            suffix = tr(" - Prohlížení");
+            m_topBar->setLineColorWidth(status == SPUTest::Finished ? SPUColors::green() : SPUColors::blue(), 3);
+            m_topBar->setLeftButtonText(tr("Zavřít"));
+            m_topBar->setRightButtonText(status == SPUTest::Finished ? tr("Odeslat") : tr("Odeslat znovu"));
+            connect(m_topBar, &SPUTopBarWidget::rightButtonClicked, this, &MainWindow::sendTest);
+            break;
+        default:
+            // A test that was never given a status has no status row.
+            m_topBar->setLeftButtonText(QString());
+            m_topBar->setRightButtonText(QString());
+            break;
+        }
+        setWindowTitle(prefix + name + suffix);
+        m_topBar->setCaption(name + suffix);
+        m_topBar->setLeftButtonTextColor(SPUColors::red());
+        m_topBar->setRightButtonTextColor(SPUColors::green());
+        connect(m_topBar, &SPUTopBarWidget::leftButtonClicked, this, &MainWindow::interruptAdministration);
+        break;
+    }
+    case AboutPage:
+        setWindowTitle(prefix + tr("O aplikaci"));
+        m_topBar->setConfiguration(SPUTopBarWidget::LeftCaption);
+        m_topBar->setCaption(tr("O aplikaci"));
+        m_topBar->setLeftButtonText(tr("Zpět"));
+        m_topBar->setLeftButtonTextColor(SPUColors::purple());
+        connect(m_topBar, &SPUTopBarWidget::leftButtonClicked, this, &MainWindow::hideAbout);
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::openPdf(const QString& path)
+{
+    const QString target = spuApp->tempPath() + QLatin1Char('/');
+    QString source = path;
+    QString targetPath;
+    if (source.isEmpty()) {
+        const SPUTest* test = spuApp->testManager()->currentTest();
+        if (test) {
+            source = test->protocolPath(false);
+            targetPath = target + QStringLiteral("protocol-") + test->guid() + QLatin1Char('-')
+                + QString::number(QDateTime::currentMSecsSinceEpoch()) + QStringLiteral(".pdf");
+        }
+    } else {
+        targetPath = target + QFileInfo(source).fileName();
+    }
+    bool opened = false;
+    if (!source.isEmpty() && !targetPath.isEmpty()) {
+        if (!QFile::exists(targetPath))
+            QFile::copy(source, targetPath);
+        QFile::setPermissions(targetPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        opened = QFile::exists(targetPath) && QDesktopServices::openUrl(QUrl::fromLocalFile(targetPath));
+    }
+    if (!opened)
+        SPUMessageBox::exec(QMessageBox::Warning, QString(),
+                            tr("Došlo k chybě při zobrazení dokumentu. Zkontrolujte prosím, zda máte nainstalovanou "
+                               "aplikaci pro prohlížení souborů ve formátu PDF."),
+                            QMessageBox::Ok, this);
+}
+
+void MainWindow::showAdministration()
+{
+    changeWidget(AdministrationPage, -1, QString());
+}
+
+void MainWindow::showPreviousPage()
+{
+    changeWidget(m_previousPage, -1, QString());
+}
+
+void MainWindow::showtestProtocol()
+{
+    changeWidget(ProtocolPage, -1, QString());
+}
+
+void MainWindow::showTestProtocol(QString guid)
+{
+    spuApp->testManager()->setCurrentTest(guid);
+    changeWidget(ProtocolPage, OverviewPage, QString());
+}
+
+void MainWindow::showAbout()
+{
+    changeWidget(AboutPage, -1, QString());
+}
+
+void MainWindow::hideAbout()
+{
+    changeWidget(LoginPage, -1, QString());
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_pages->currentIndex() == AdministrationPage) {
+        const int answer = SPUMessageBox::exec(QMessageBox::Question, QString(),
+                                               tr("Ukončit aplikaci ") + QCoreApplication::applicationName()
+                                                   + QLatin1Char('?'),
+                                               QMessageBox::Yes | QMessageBox::No, this);
+        if (answer != QMessageBox::Yes) {
+            event->ignore();
+            return;
+        }
+        interruptAdministrationNoAsk();
+        spuApp->testManager()->removeSubtestsFolder();
+        event->accept();
+        return;
+    }
+    logout();
+    event->accept();
+}
+
+// ---------------------------------------------------------------------------
+// Application menu
+// ---------------------------------------------------------------------------
+
+void MainWindow::buildMenu()
+{
+    delete m_recorder;
+    m_recorder = new QAudioRecorder();
+    delete m_menu;
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(QStringLiteral("applicationMenu"));
+
+    QMenu* publicDocs = m_menu->addMenu(tr("Veřejné dokumenty"));
+    m_privateDocsMenu = m_menu->addMenu(tr("Neveřejné dokumenty"));
+    m_privateDocsMenu->setEnabled(spuApp->probator() != nullptr);
+    m_menu->addSeparator();
+
+    QMenu* audioMenu = m_menu->addMenu(tr("Zařízení pro diktafon"));
+    const QString stored = SPUApplication::audioInput();
+    const QStringList inputs = m_recorder->audioInputs();
+    bool storedValid = false;
+    if (!stored.isEmpty()) {
+        for (const QString& input : inputs) {
+            if (m_recorder->audioInputDescription(input) == stored)
+                storedValid = true;
+        }
+    }
+    QString marked = stored;
+    if (!storedValid) {
+        marked = m_recorder->defaultAudioInput();
+        SPUApplication::setAudioInput(QString());
+    }
+    // The group goes with the menu it belongs to.
+    auto* group = new QActionGroup(m_menu);
+    group->setExclusive(true);
+    for (const QString& input : inputs) {
+        const QString description = m_recorder->audioInputDescription(input);
+        QAction* action = audioMenu->addAction(description);
+        group->addAction(action);
+        action->setCheckable(true);
+        action->setChecked(description == marked);
+        connect(action, &QAction::triggered, this, &MainWindow::audioSourceChanged);
+    }
+    audioMenu->setEnabled(!audioMenu->actions().isEmpty());
+
+    m_menu->addSeparator();
+    connect(m_menu->addAction(tr("Zkontrolovat aktualizace")), &QAction::triggered, this, &MainWindow::checkUpdates);
+    connect(m_menu->addAction(tr("Otevřít webovou stránku")), &QAction::triggered, this, &MainWindow::openWebpage);
+    m_menu->addSeparator();
+    connect(m_menu->addAction(tr("Ukončit")), &QAction::triggered, this, &MainWindow::closeWindow);
+
+    addDocuments(m_privateDocsMenu, QStringLiteral(":/PrivateDocs/PrivateDocs/"));
+    addDocuments(publicDocs, QStringLiteral(":/PublicDocs/PublicDocs/"));
+}
+
+void MainWindow::addDocuments(QMenu* submenu, const QString& folder)
+{
+    const QDir dir(folder);
+    if (!dir.exists())
+        return;
+    const QFileInfoList entries = dir.entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& entry : entries) {
+        const QString text = entry.fileName().left(entry.fileName().size() - 4);
+        if (entry.suffix() == QLatin1String("pdf")) {
+            QAction* action = submenu->addAction(QIcon(QStringLiteral(":/Images/Images/pdf.png")), text);
+            action->setProperty("path", entry.absoluteFilePath());
+            connect(action, &QAction::triggered, this, &MainWindow::handleDocsMenuSelection);
+        } else {
+            submenu->addAction(QIcon(QStringLiteral(":/Images/Images/pdfg.png")), text);
+        }
+    }
+}
+
+void MainWindow::showMenu(QPoint pos)
+{
+    buildMenu();
+    m_menu->exec(pos);
+}
+
+void MainWindow::handleDocsMenuSelection()
+{
+    const auto* action = qobject_cast<QAction*>(sender());
+    if (!action)
+        return;
+    m_previousPage = m_pages->currentIndex();
+    changeWidget(ProtocolPage, -2, action->property("path").toString());
+}
+
+void MainWindow::checkUpdates()
+{
+    win_sparkle_check_update_with_ui();
+}
+
+void MainWindow::openWebpage()
+{
+    QDesktopServices::openUrl(QUrl(QString::fromUtf8(KorvanBuildSettings::webpageUrl)));
+}
+
+void MainWindow::audioSourceChanged()
+{
+    if (const auto* action = qobject_cast<QAction*>(sender()))
+        SPUApplication::setAudioInput(action->text());
+}
+
+// ---------------------------------------------------------------------------
+// Administration lifecycle
+// ---------------------------------------------------------------------------
+
+bool MainWindow::stopAdministration()
+{
+    if (!m_editTestWidget)
+        return false;
+    if (!SPUMessageBox::confirm(QMessageBox::Question, tr("Ukončit administraci?"),
+                                tr("Po ukončení administrace bude možné probandovy odpovědi doplnit a zkontrolovat. "
+                                   "Současně budou zastaveny všechny běžící časomíry."),
+                                tr("Zpět"), tr("Ukončit administraci"), this))
+        return false;
+    SPUTest* test = spuApp->testManager()->currentTest();
+    if (test) {
+        test->stopSubtestTimers();
+        test->setStatus(SPUTest::ToCheck);
+        m_overviewWidget->modifyTest(test->guid());
+    }
+    changeWidget(OverviewPage, -1, QString());
+    return true;
+}
+
+void MainWindow::interruptAdministration()
+{
+    if (m_pages->currentIndex() != AdministrationPage || !m_editTestWidget)
+        return;
+    if (SPUTest* test = spuApp->testManager()->currentTest())
+        spuApp->testManager()->saveTest(test);
+    changeWidget(OverviewPage, -1, QString());
+}
+
+void MainWindow::interruptAdministrationNoAsk()
+{
+    if (m_pages->currentIndex() == AdministrationPage && m_editTestWidget) {
+        if (SPUTest* test = spuApp->testManager()->currentTest()) {
+            test->stopSubtestTimers();
+            spuApp->testManager()->saveTest(test);
+        }
+    }
+    changeWidget(OverviewPage, -1, QString());
+}
+
+void MainWindow::closeAdministration()
+{
+    if (!SPUMessageBox::confirm(QMessageBox::Question, tr("Uzavřít administraci?"),
+                                tr("Po uzavření administrace bude sestaven výsledný protokol. Nebude už možné "
+                                   "provést žádné změny."),
+                                tr("Zpět"), tr("Uzavřít administraci"), this, true))
+        return;
+    if (SPUTest* test = spuApp->testManager()->currentTest()) {
+        test->setStatus(SPUTest::Finished);
+        spuApp->testManager()->saveTest(test);
+    }
+    changeWidget(OverviewPage, -1, QString());
+}
+
+void MainWindow::sendTest()
+{
+    spuApp->testManager()->sendSelectedTest();
+}
+
+void MainWindow::uploadStarted()
+{
+    auto* dialog = new QProgressDialog(this);
+    dialog->setWindowFlags((dialog->windowFlags() | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint)
+                           & ~Qt::WindowCloseButtonHint & ~Qt::WindowContextHelpButtonHint);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setLabelText(tr("Odesílám..."));
+    dialog->setRange(0, 100);
+    dialog->setCancelButton(nullptr);
+    dialog->setModal(true);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+    m_uploadProgressDialog = dialog;
+}
+
+void MainWindow::uploadProgress(qlonglong bytesSent, qlonglong bytesTotal)
+{
+    if (m_uploadProgressDialog && bytesSent != 0 && bytesTotal != 0)
+        m_uploadProgressDialog->setValue(static_cast<int>(double(bytesSent) / double(bytesTotal) * 100.0));
+}
+
+void MainWindow::uploadFinished(QNetworkReply::NetworkError code, QString errorString)
+{
+    if (m_uploadProgressDialog)
+        m_uploadProgressDialog->close();
+    QMessageBox* box = nullptr;
+    if (code == QNetworkReply::NoError) {
+        box = SPUMessageBox::create(QMessageBox::Information, QString(),
+                                    tr("Protokol byl odeslán na Vaši e-mailovou adresu a anonymizovaná data byla "
+                                       "uložena do databáze pro průběžné zpřesňování norem."),
+                                    QMessageBox::Ok, this);
+        if (SPUTest* test = spuApp->testManager()->currentTest())
+            m_overviewWidget->modifyTest(test->guid());
+        m_overviewWidget->testListChanged();
+    } else if (code == QNetworkReply::UnknownContentError) {
+        box = SPUMessageBox::create(QMessageBox::Warning, QString(), tr("Při odesílání došlo k chybě ") + errorString,
+                                    QMessageBox::Ok, this);
+    } else {
+        box = SPUMessageBox::create(QMessageBox::Warning, QString(),
+                                    tr("Při odesílání došlo k chybě. Zkontrolujte prosím připojení k internetu."),
+                                    QMessageBox::Ok, this);
+    }
+    showNonBlockingBox(box);
+}
+
+void MainWindow::showNonBlockingBox(QMessageBox* box)
+{
+    connect(box, &QMessageBox::finished, this, &MainWindow::mesageBoxFinished);
+    box->show();
+}
+
+void MainWindow::mesageBoxFinished(int retCode)
+{
+    Q_UNUSED(retCode)
+    if (auto* box = qobject_cast<QMessageBox*>(sender())) {
+        disconnect(box, &QMessageBox::finished, this, &MainWindow::mesageBoxFinished);
+        box->deleteLater();
+    }
 }

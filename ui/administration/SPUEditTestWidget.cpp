@@ -1,0 +1,7 @@
+#include "SPUEditTestWidget.h"
+
+SPUEditTestWidget::SPUEditTestWidget(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("SPUEditTestWidget"));
+}
