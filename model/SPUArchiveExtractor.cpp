@@ -1,5 +1,6 @@
 #include "SPUArchiveExtractor.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +23,8 @@
 namespace {
 
 constexpr qint64 blockSize = 4096;
+constexpr qint64 writeBlocks = 16;
+constexpr qint64 maxArchiveInMemory = qint64(64) * 1024 * 1024;
 
 // File type bits of the Unix mode kept in the upper half of an entry's
 // external attributes.
@@ -51,6 +54,7 @@ struct Budget
 {
     SPUArchiveExtractor::Limits limits;
     qint64 written = 0;
+    QByteArray buffer;
 };
 
 // Turns an entry name into a place below the target, or refuses it. Empty and
@@ -407,16 +411,30 @@ bool writeCurrentEntry(QuaZip& zip, FolderChain& chain, const Place& place, cons
     FileHandle file = createFile(folder, place.leaf);
     if (!isOpenFile(file))
         return false;
-    char block[blockSize];
+    // The entry is read in blocks; they are gathered before being written,
+    // which saves most of the write calls for larger files.
+    QByteArray& buffer = budget.buffer;
+    buffer.resize(int(writeBlocks * blockSize));
+    qint64 filled = 0;
     qint64 written = 0;
     bool copied = true;
     while (copied && !entry.atEnd()) {
-        const qint64 read = entry.read(block, blockSize);
+        const qint64 read = entry.read(buffer.data() + filled, blockSize);
         // A stream longer than its declared size is as damaged as a short one.
-        if (read <= 0 || entry.getZipError() != UNZ_OK || read > declared - written || !writeAll(file, block, read))
+        if (read <= 0 || entry.getZipError() != UNZ_OK || read > declared - written - filled) {
             copied = false;
-        else
-            written += read;
+            break;
+        }
+        filled += read;
+        if (filled + blockSize > buffer.size()) {
+            copied = writeAll(file, buffer.constData(), filled);
+            written += filled;
+            filled = 0;
+        }
+    }
+    if (copied && filled > 0) {
+        copied = writeAll(file, buffer.constData(), filled);
+        written += filled;
     }
     const bool finished = finishFile(file, permissions);
     entry.close();
@@ -453,7 +471,24 @@ QStringList SPUArchiveExtractor::extractArchive(
 {
     if (targetFolder.isEmpty())
         return {};
+    // An archive of ordinary size is read into memory at once: the ZIP
+    // library seeks and reads in small pieces, which would otherwise be one
+    // system call each.
+    QByteArray content;
+    QBuffer buffer(&content);
     QuaZip zip(archivePath);
+    {
+        QFile file(archivePath);
+        if (file.size() <= maxArchiveInMemory && file.open(QIODevice::ReadOnly)) {
+            content = file.read(maxArchiveInMemory + 1);
+            if (file.error() != QFileDevice::NoError)
+                return {};
+            if (content.size() <= maxArchiveInMemory)
+                zip.setIoDevice(&buffer);
+            else
+                content.clear();
+        }
+    }
     if (!zip.open(QuaZip::mdUnzip))
         return {};
     if (zip.getEntriesCount() > limits.maxEntries || !zip.goToFirstFile())
@@ -465,7 +500,8 @@ QStringList SPUArchiveExtractor::extractArchive(
     FolderChain chain(openRoot(root));
     const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
 
-    Budget budget{ limits, 0 };
+    Budget budget;
+    budget.limits = limits;
     QStringList paths;
     QSet<QString> seen;
     QList<Place> written;

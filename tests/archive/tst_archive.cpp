@@ -183,6 +183,7 @@ private slots:
     void checksTheStreamAgainstItsDeclaredSize_data();
     void checksTheStreamAgainstItsDeclaredSize();
     void survivesDamagedArchives();
+    void readsLargeArchivesFromTheFile();
     void extractsSingleEntries();
     void unpacksTheBuiltDataArchive();
 
@@ -629,6 +630,46 @@ void TestArchive::survivesDamagedArchives()
         }
         QDir(target).removeRecursively();
     }
+}
+
+void TestArchive::readsLargeArchivesFromTheFile()
+{
+    // Data before the archive proper (as in a self-extracting archive) makes
+    // the file larger than what is read into memory at once.
+    const QList<Entry> entries = { folder("Subtests/"), file("Subtests/a.html", pseudoRandomText(5000, 16)),
+        file("protocol.html", pseudoRandomText(3000, 17)) };
+    QVERIFY(writeArchive(m_archive, entries));
+    const QByteArray archive = contentOf(m_archive);
+    const QString large = m_dir->filePath("large.zip");
+    {
+        QFile file(large);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(qint64(65) * 1024 * 1024));
+        QVERIFY(file.seek(file.size()));
+        QCOMPARE(file.write(archive), qint64(archive.size()));
+    }
+    const QStringList expected = SPUArchiveExtractor::extractArchive(m_archive, m_data, testPassword);
+    QCOMPARE(expected.size(), 3);
+    const QString other = m_dir->filePath("other");
+    QStringList paths = SPUArchiveExtractor::extractArchive(large, other, testPassword);
+    paths.replaceInStrings(other, m_data);
+    QCOMPARE(paths, expected);
+    QCOMPARE(contentOf(other + "/Subtests/a.html"), entries.at(1).data);
+    QCOMPARE(contentOf(other + "/protocol.html"), entries.at(2).data);
+
+    // A damaged entry fails there as well.
+    QByteArray damaged = archive;
+    damaged[damaged.indexOf("protocol.html") + 40] = char(damaged[damaged.indexOf("protocol.html") + 40] ^ 0x55);
+    {
+        QFile file(large);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(qint64(65) * 1024 * 1024));
+        QCOMPARE(file.write(damaged), qint64(damaged.size()));
+    }
+    QDir(other).removeRecursively();
+    QVERIFY(SPUArchiveExtractor::extractArchive(large, other, testPassword).isEmpty());
+    QCOMPARE(nonFoldersBelow(other), QStringList());
+    QFile::remove(large);
 }
 
 void TestArchive::extractsSingleEntries()
