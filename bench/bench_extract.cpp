@@ -45,8 +45,8 @@ QTextStream& out()
 // Text that compresses about as well as the HTML pages of the data archive.
 QByteArray pageLikeText(int size, QRandomGenerator& generator)
 {
-    static const char* const words[] = { "<p class=\"item\">", "slovo ", "pseudoslovo ", "věta ", "čtení ",
-        "</p>\n", "<td>", "</td>", "diktát ", "kočka ", "12 ", "345 ", "spuBridge.timer(", "); " };
+    static const char* const words[] = { "<p class=\"item\">", "slovo ", "pseudoslovo ", "věta ", "čtení ", "</p>\n",
+        "<td>", "</td>", "diktát ", "kočka ", "12 ", "345 ", "spuBridge.timer(", "); " };
     constexpr int wordCount = int(sizeof(words) / sizeof(words[0]));
     QByteArray text;
     text.reserve(size + 32);
@@ -134,8 +134,8 @@ bool compare(const QString& label, const QString& archive, const QByteArray& pas
         QProcess process;
         timer.restart();
         process.start(unzip,
-            { QStringLiteral("-q"), QStringLiteral("-o"), QStringLiteral("-P"), QString::fromLatin1(password),
-                archive, QStringLiteral("-d"), theirTarget });
+            { QStringLiteral("-q"), QStringLiteral("-o"), QStringLiteral("-P"), QString::fromLatin1(password), archive,
+                QStringLiteral("-d"), theirTarget });
         const bool finished = process.waitForFinished(600000);
         const double theirTime = timer.nsecsElapsed() / 1e6;
         if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {

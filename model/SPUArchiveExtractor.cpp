@@ -385,9 +385,9 @@ bool writeCurrentEntry(QuaZip& zip, FolderChain& chain, const Place& place, cons
     // No link is ever created: it could point anywhere.
     if (((info.externalAttr >> 16) & unixTypeMask) == unixSymbolicLink)
         return false;
-    const qint64 remaining = budget.limits.maxTotalSize - budget.written;
-    if (!place.isFolder
-        && (info.uncompressedSize > quint64(budget.limits.maxEntrySize) || info.uncompressedSize > quint64(remaining)))
+    const qint64 allowed
+        = qMax(qint64(0), qMin(budget.limits.maxEntrySize, budget.limits.maxTotalSize - budget.written));
+    if (!place.isFolder && info.uncompressedSize > quint64(allowed))
         return false;
     const qint64 declared = place.isFolder ? 0 : qint64(info.uncompressedSize);
 
