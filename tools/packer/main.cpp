@@ -82,10 +82,12 @@ int main(int argc, char** argv)
             }
             QuaZipNewInfo newInfo(name, path);
             newInfo.setPermissions(info.isDir() ? QFileDevice::Permissions(0x7755) : QFileDevice::Permissions(0x6644));
-            const auto crc = static_cast<quint32>(
-                crc32(0, reinterpret_cast<const Bytef*>(data.constData()), static_cast<uInt>(data.size())));
+            // The CRC argument stays 0: the entries carry a data descriptor, so
+            // the password check byte must come from the entry's time, which
+            // QuaZip only uses when no CRC is given. Other ZIP tools reject the
+            // password otherwise.
             QuaZipFile out(&zip);
-            if (!out.open(QIODevice::WriteOnly, newInfo, password.constData(), crc, Z_DEFLATED, Z_BEST_COMPRESSION))
+            if (!out.open(QIODevice::WriteOnly, newInfo, password.constData(), 0, Z_DEFLATED, Z_BEST_COMPRESSION))
                 fail(QStringLiteral("cannot add %1").arg(name));
             if (out.write(data) != data.size())
                 fail(QStringLiteral("cannot write %1").arg(name));
