@@ -32,22 +32,21 @@ QJsonObject subtestData(QRandomGenerator& random, int index)
     for (int i = 0; i < items; ++i) {
         const bool correct = random.bounded(4) != 0;
         points += correct ? 1 : 0;
-        answers.append(QJsonObject{{QStringLiteral("item"), i + 1},
-                                   {QStringLiteral("answer"), QStringLiteral("odpověď %1").arg(random.bounded(100))},
-                                   {QStringLiteral("correct"), correct},
-                                   {QStringLiteral("points"), correct ? 1 : 0}});
+        answers.append(QJsonObject{ { QStringLiteral("item"), i + 1 },
+            { QStringLiteral("answer"), QStringLiteral("odpověď %1").arg(random.bounded(100)) },
+            { QStringLiteral("correct"), correct }, { QStringLiteral("points"), correct ? 1 : 0 } });
     }
     QJsonObject timers;
     for (int t = 1; t <= 2; ++t)
         timers.insert(QStringLiteral("t%1").arg(t),
-                      QJsonObject{{QStringLiteral("value"), static_cast<int>(random.bounded(300))},
-                                  {QStringLiteral("startTime"), QString()}});
-    return QJsonObject{{QStringLiteral("status"), index % 3 == 0 ? QStringLiteral("partial") : QStringLiteral("complete")},
-                       {QStringLiteral("answers"), answers},
-                       {QStringLiteral("timers"), timers},
-                       {QStringLiteral("score"), QJsonObject{{QStringLiteral("points"), points},
-                                                             {QStringLiteral("maxPoints"), items}}},
-                       {QStringLiteral("note"), QStringLiteral("Poznámka examinátora k subtestu %1").arg(index)}};
+            QJsonObject{ { QStringLiteral("value"), static_cast<int>(random.bounded(300)) },
+                { QStringLiteral("startTime"), QString() } });
+    return QJsonObject{ { QStringLiteral("status"),
+                            index % 3 == 0 ? QStringLiteral("partial") : QStringLiteral("complete") },
+        { QStringLiteral("answers"), answers }, { QStringLiteral("timers"), timers },
+        { QStringLiteral("score"),
+            QJsonObject{ { QStringLiteral("points"), points }, { QStringLiteral("maxPoints"), items } } },
+        { QStringLiteral("note"), QStringLiteral("Poznámka examinátora k subtestu %1").arg(index) } };
 }
 
 void writeTests(const QString& folder, int count, const QString& examiner, const QString& other)
@@ -56,24 +55,18 @@ void writeTests(const QString& folder, int count, const QString& examiner, const
     for (int n = 0; n < count; ++n) {
         QJsonArray subtests;
         for (int i = 1; i <= 15; ++i)
-            subtests.append(QJsonObject{{QStringLiteral("index"), i},
-                                        {QStringLiteral("variant"), n % 2},
-                                        {QStringLiteral("status"), 2},
-                                        {QStringLiteral("data"), subtestData(random, i)}});
+            subtests.append(QJsonObject{ { QStringLiteral("index"), i }, { QStringLiteral("variant"), n % 2 },
+                { QStringLiteral("status"), 2 }, { QStringLiteral("data"), subtestData(random, i) } });
         const QString guid = QStringLiteral("%1-0000-4000-8000-000000000000").arg(n, 8, 16, QLatin1Char('0')).toUpper();
-        const QJsonObject test{{QStringLiteral("guid"), guid},
-                               {QStringLiteral("name"), QStringLiteral("Proband Číslo %1").arg(n)},
-                               {QStringLiteral("note"), QStringLiteral("Kontrolní vyšetření")},
-                               {QStringLiteral("birthDate"), QStringLiteral("2011-04-12")},
-                               {QStringLiteral("spu"), 2},
-                               {QStringLiteral("sex"), n % 2},
-                               {QStringLiteral("variant"), n % 2},
-                               {QStringLiteral("trial"), false},
-                               {QStringLiteral("status"), 1 + n % 4},
-                               {QStringLiteral("selectedQuestionIndex"), -1},
-                               {QStringLiteral("dateCreated"), QStringLiteral("2014-03-05T09:07:00+01:00")},
-                               {QStringLiteral("probatorGUID"), n % 10 == 0 ? other : examiner},
-                               {QStringLiteral("subTests"), subtests}};
+        const QJsonObject test{ { QStringLiteral("guid"), guid },
+            { QStringLiteral("name"), QStringLiteral("Proband Číslo %1").arg(n) },
+            { QStringLiteral("note"), QStringLiteral("Kontrolní vyšetření") },
+            { QStringLiteral("birthDate"), QStringLiteral("2011-04-12") }, { QStringLiteral("spu"), 2 },
+            { QStringLiteral("sex"), n % 2 }, { QStringLiteral("variant"), n % 2 }, { QStringLiteral("trial"), false },
+            { QStringLiteral("status"), 1 + n % 4 }, { QStringLiteral("selectedQuestionIndex"), -1 },
+            { QStringLiteral("dateCreated"), QStringLiteral("2014-03-05T09:07:00+01:00") },
+            { QStringLiteral("probatorGUID"), n % 10 == 0 ? other : examiner },
+            { QStringLiteral("subTests"), subtests } };
         QDir().mkpath(folder + QLatin1Char('/') + guid);
         QFile file(folder + QLatin1Char('/') + guid + QStringLiteral("/test.json"));
         file.open(QIODevice::WriteOnly);
@@ -102,6 +95,9 @@ int main(int argc, char** argv)
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
     QTextStream out(stdout);
 
+    // Signing in unpacks the data archive, which lives beside the program.
+    spuApp->testManager()->setArchivePath(
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/appdata.lib"));
     SPUProbator* probator = SPUProbator::signIn(QStringLiteral("Bench Examiner"), QStringLiteral("bench"));
     spuApp->setProbator(probator);
     const QString folder = home.filePath(QStringLiteral("tests"));

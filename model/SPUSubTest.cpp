@@ -140,7 +140,8 @@ QString SPUSubTest::keyPagePath()
 
 QString SPUSubTest::resultsPagePath()
 {
-    const QString path = subtestsFolder() + QStringLiteral("/results/%1-results.html").arg(m_index, 2, 10, QLatin1Char('0'));
+    const QString path
+        = subtestsFolder() + QStringLiteral("/results/%1-results.html").arg(m_index, 2, 10, QLatin1Char('0'));
     m_resultsPagePath = QFile::exists(path) ? path : QString();
     return m_resultsPagePath;
 }

@@ -129,10 +129,10 @@ QJsonDocument* SPUTest::toProtocolJson()
     proband.insert(QStringLiteral("name"), m_name);
     if (m_birthDate.isValid())
         proband.insert(QStringLiteral("birthDate"), m_birthDate.toString(Qt::ISODate));
-    static const char* const sexes[] = {"male", "female", "unknown"};
+    static const char* const sexes[] = { "male", "female", "unknown" };
     if (m_sex >= 0 && m_sex <= 2)
         proband.insert(QStringLiteral("sex"), QLatin1String(sexes[m_sex]));
-    static const char* const answers[] = {"yes", "no", "unknown"};
+    static const char* const answers[] = { "yes", "no", "unknown" };
     if (m_spu >= 0 && m_spu <= 2)
         proband.insert(QStringLiteral("spu"), QLatin1String(answers[m_spu]));
 
@@ -153,7 +153,7 @@ QJsonDocument* SPUTest::toProtocolJson()
     object.insert(QStringLiteral("guid"), m_guid);
     object.insert(QStringLiteral("dataVersion"), m_dataVersion);
     object.insert(QStringLiteral("dateClosed"),
-                  m_dateClosed.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(m_dateClosed.toString(Qt::ISODate)));
+        m_dateClosed.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(m_dateClosed.toString(Qt::ISODate)));
     object.insert(QStringLiteral("dateCreated"), m_dateCreated.toString(Qt::ISODate));
     object.insert(QStringLiteral("note"), m_note);
     object.insert(QStringLiteral("proband"), proband);
@@ -356,8 +356,8 @@ bool SPUTest::hasProtocol() const
 
 QUrl SPUTest::recordingUrl(int subtestIndex) const
 {
-    return QUrl::fromLocalFile(folderPath() + QLatin1Char('/') + QString::number(subtestIndex)
-                               + QStringLiteral(".wav"));
+    return QUrl::fromLocalFile(
+        folderPath() + QLatin1Char('/') + QString::number(subtestIndex) + QStringLiteral(".wav"));
 }
 
 QString SPUTest::menuPagePath()
@@ -382,10 +382,10 @@ void SPUTest::stopSubtestTimers()
                 continue;
             const QDateTime start = QDateTime::fromString(startTime, Qt::ISODate);
             const qint64 elapsed = start.secsTo(now);
-            setJsonValueAtPath(object, QStringLiteral("timers.") + it.key() + QStringLiteral(".value"),
-                               QJsonValue(elapsed));
-            setJsonValueAtPath(object, QStringLiteral("timers.") + it.key() + QStringLiteral(".startTime"),
-                               QJsonValue(QString()));
+            setJsonValueAtPath(
+                object, QStringLiteral("timers.") + it.key() + QStringLiteral(".value"), QJsonValue(elapsed));
+            setJsonValueAtPath(
+                object, QStringLiteral("timers.") + it.key() + QStringLiteral(".startTime"), QJsonValue(QString()));
         }
         subtest->setData(QJsonDocument(object).toVariant());
     }

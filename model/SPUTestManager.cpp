@@ -1,6 +1,9 @@
 #include "SPUTestManager.h"
 
+#include "KorvanBuildSettings.h"
 #include "SPUApplication.h"
+#include "SPUArchiveExtractor.h"
+#include "SPUMessageBox.h"
 #include "SPUProbator.h"
 #include "SPUTest.h"
 #include "SPUUtilities.h"
@@ -8,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtConcurrent>
 
 SPUTestManager::SPUTestManager(QObject* parent)
     : QObject(parent)
@@ -16,6 +20,8 @@ SPUTestManager::SPUTestManager(QObject* parent)
 
 SPUTestManager::~SPUTestManager()
 {
+    // The unpacking task reports to this object; it must not outlive it.
+    waitForUnpacking();
     saveAllTests();
     qDeleteAll(m_tests);
     qDeleteAll(m_otherTests);
@@ -261,7 +267,7 @@ void SPUTestManager::reopenTestOfGuid(const QString& guid)
 void SPUTestManager::reportUploadUnavailable()
 {
     emit uploadFinished(QNetworkReply::UnknownContentError,
-                        tr("Odesílání testů na server výsledků není v této verzi aplikace k dispozici."));
+        tr("Odesílání testů na server výsledků není v této verzi aplikace k dispozici."));
 }
 
 void SPUTestManager::sendAllTests()
@@ -279,12 +285,63 @@ void SPUTestManager::sendSelectedTest()
     reportUploadUnavailable();
 }
 
+QString SPUTestManager::archivePath() const
+{
+    if (!m_archivePath.isEmpty())
+        return m_archivePath;
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/appdata.lib");
+}
+
+void SPUTestManager::setArchivePath(const QString& path)
+{
+    m_archivePath = path;
+}
+
 void SPUTestManager::startUnpacking()
 {
+    connect(this, &SPUTestManager::unpackFailed, this, &SPUTestManager::showMB,
+        Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+    m_unpacking = QtConcurrent::run(this, &SPUTestManager::unpackData);
+}
+
+bool SPUTestManager::unpackData()
+{
+    const QString archive = archivePath();
+    const QString target = dataFolderPath() + QLatin1Char('/');
+    bool ok = false;
+    if (QFile::exists(archive) && !dataFolderPath().isEmpty())
+        ok = !SPUArchiveExtractor::extractArchive(archive, target, QByteArray(KorvanBuildSettings::archivePassword))
+                  .isEmpty();
+    if (!ok)
+        emit unpackFailed();
+    return ok;
+}
+
+bool SPUTestManager::isUnpacking() const
+{
+    return m_unpacking.isRunning();
+}
+
+void SPUTestManager::waitForUnpacking()
+{
+    m_unpacking.waitForFinished();
+}
+
+void SPUTestManager::showMB()
+{
+    SPUMessageBox::exec(QMessageBox::Critical, QStringLiteral("Korvan"),
+        tr("Datové soubory aplikace se nepodařilo rozbalit.\n\nZkontrolujte oprávnění datové složky ")
+            + dataFolderPath() + QLatin1Char('/')
+            + tr(" nebo kontaktuje správce počítače.\n\nAplikace nemůže pokračovat."),
+        QMessageBox::Ok, nullptr);
+    removeSubtestsFolder();
+    QCoreApplication::quit();
 }
 
 void SPUTestManager::removeSubtestsFolder()
 {
+    // An unpacking run still writing would leave pages behind.
+    waitForUnpacking();
     const QString dataFolder = dataFolderPath();
     if (dataFolder.isEmpty())
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QList>
 #include <QNetworkReply>
 #include <QObject>
@@ -51,8 +52,17 @@ public:
     void setCurrentTest(const QString& guid);
     SPUTest* currentTest() const;
 
+    // Unpacks the data archive into the data folder on a pool thread; a
+    // failure ends the application with a message.
     void startUnpacking();
+    bool unpackData();
+    bool isUnpacking() const;
+    void waitForUnpacking();
+    // Removes the unpacked subtest pages (after a running unpacking ended).
     void removeSubtestsFolder();
+    // The archive beside the executable, unless set otherwise.
+    QString archivePath() const;
+    void setArchivePath(const QString& path);
 
 signals:
     void unpackFailed();
@@ -75,6 +85,9 @@ public slots:
     void sendMineTests();
     void sendSelectedTest();
 
+private slots:
+    void showMB();
+
 private:
     QStringList testFolders() const;
     static SPUTest* readTest(const QString& folder);
@@ -87,4 +100,6 @@ private:
     QString m_testsFolder;
     QString m_compressedFolder;
     SPUTest* m_currentTest = nullptr;
+    QString m_archivePath;
+    QFuture<bool> m_unpacking;
 };

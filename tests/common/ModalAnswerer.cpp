@@ -45,23 +45,43 @@ void ModalAnswerer::poll()
     QWidget* dialog = QApplication::activeModalWidget();
     if (!dialog || !dialog->isVisible())
         return;
-    m_timer.stop();
+    if (!m_repeating)
+        m_timer.stop();
     m_answered = true;
+    ++m_count;
     m_title = dialog->windowTitle();
     m_flags = dialog->windowFlags();
     m_parent = dialog->parentWidget();
     m_modal = dialog->isModal();
     m_buttons.clear();
+    m_roles.clear();
     if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
         m_text = box->text();
         m_icon = box->icon();
-        for (QAbstractButton* button : box->buttons())
+        for (QAbstractButton* button : box->buttons()) {
             m_buttons << button->text().remove(QLatin1Char('&'));
+            m_roles << box->buttonRole(button);
+        }
+    }
+    if (m_repeating) {
+        if (m_answer)
+            m_answer(dialog);
+        return;
     }
     auto answer = std::move(m_answer);
     m_answer = nullptr;
     if (answer)
         answer(dialog);
+}
+
+void ModalAnswerer::setRepeating(bool repeating)
+{
+    m_repeating = repeating;
+}
+
+int ModalAnswerer::answerCount() const
+{
+    return m_count;
 }
 
 bool ModalAnswerer::answered() const
@@ -72,6 +92,12 @@ bool ModalAnswerer::answered() const
 QString ModalAnswerer::title() const
 {
     return m_title;
+}
+
+int ModalAnswerer::buttonRole(const QString& text) const
+{
+    const int at = m_buttons.indexOf(text);
+    return at < 0 ? -1 : m_roles.at(at);
 }
 
 QString ModalAnswerer::text() const

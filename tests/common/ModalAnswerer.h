@@ -27,10 +27,17 @@ public:
     // Closes the dialog with Escape.
     void pressEscape();
 
+    // Keep answering every further dialog the same way (and count them).
+    void setRepeating(bool repeating);
+    int answerCount() const;
+
     bool answered() const;
     QString title() const;
     QString text() const;
+    // Texts of the box's buttons, in the order the box lays them out.
     QStringList buttonTexts() const;
+    // QMessageBox::ButtonRole of the button with this text, or -1.
+    int buttonRole(const QString& text) const;
     int icon() const;
     Qt::WindowFlags windowFlags() const;
     QWidget* parentWidget() const;
@@ -42,9 +49,12 @@ private:
     QTimer m_timer;
     std::function<void(QWidget*)> m_answer;
     bool m_answered = false;
+    bool m_repeating = false;
+    int m_count = 0;
     QString m_title;
     QString m_text;
     QStringList m_buttons;
+    QList<int> m_roles;
     int m_icon = -1;
     Qt::WindowFlags m_flags;
     QPointer<QWidget> m_parent;

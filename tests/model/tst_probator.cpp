@@ -113,9 +113,9 @@ void TestProbator::firstSignInCreatesACompleteProfile()
     const QByteArray bytes = readAll(profileFile(probator->guid()));
     QVERIFY(!bytes.contains("tajn"));
     const QJsonObject object = QJsonDocument::fromJson(bytes).object();
-    QCOMPARE(object.keys(), (QStringList{QStringLiteral("dateCreated"), QStringLiteral("guid"),
-                                         QStringLiteral("lastLogin"), QStringLiteral("name"),
-                                         QStringLiteral("passwordHash")}));
+    QCOMPARE(object.keys(),
+        (QStringList{ QStringLiteral("dateCreated"), QStringLiteral("guid"), QStringLiteral("lastLogin"),
+            QStringLiteral("name"), QStringLiteral("passwordHash") }));
     QCOMPARE(object.value(QStringLiteral("guid")).toString(), probator->guid());
     QCOMPARE(object.value(QStringLiteral("name")).toString(), QStringLiteral("Eva Malá"));
     QCOMPARE(object.value(QStringLiteral("dateCreated")), object.value(QStringLiteral("lastLogin")));
@@ -145,11 +145,13 @@ void TestProbator::wrongOrEmptyPasswordChangesNothing_data()
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("password");
     QTest::addColumn<int>("expected");
-    QTest::newRow("wrong") << QStringLiteral("Jana Nová") << QStringLiteral("jiné") << int(SPUProbator::SignInResult::WrongPassword);
+    QTest::newRow("wrong") << QStringLiteral("Jana Nová") << QStringLiteral("jiné")
+                           << int(SPUProbator::SignInResult::WrongPassword);
     QTest::newRow("letter case matters") << QStringLiteral("jana nová") << QStringLiteral("SPRÁVNÉ")
                                          << int(SPUProbator::SignInResult::WrongPassword);
     QTest::newRow("empty") << QStringLiteral("Jana Nová") << QString() << int(SPUProbator::SignInResult::EmptyPassword);
-    QTest::newRow("blank name") << QStringLiteral("   ") << QStringLiteral("správné") << int(SPUProbator::SignInResult::EmptyName);
+    QTest::newRow("blank name") << QStringLiteral("   ") << QStringLiteral("správné")
+                                << int(SPUProbator::SignInResult::EmptyName);
 }
 
 void TestProbator::wrongOrEmptyPasswordChangesNothing()
@@ -179,10 +181,10 @@ void TestProbator::profileWithoutPasswordGetsOneAtNextSignIn()
     QVERIFY(QDir().mkpath(spuApp->probatorsPath() + QLatin1Char('/') + guid));
     QFile file(profileFile(guid));
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QJsonDocument(QJsonObject{{QStringLiteral("guid"), guid},
-                                         {QStringLiteral("name"), QStringLiteral("Karel Starý")},
-                                         {QStringLiteral("dateCreated"), QStringLiteral("Mon Mar 3 08:00:00 2014")},
-                                         {QStringLiteral("lastLogin"), QStringLiteral("Mon Mar 3 08:00:00 2014")}})
+    file.write(QJsonDocument(
+        QJsonObject{ { QStringLiteral("guid"), guid }, { QStringLiteral("name"), QStringLiteral("Karel Starý") },
+            { QStringLiteral("dateCreated"), QStringLiteral("Mon Mar 3 08:00:00 2014") },
+            { QStringLiteral("lastLogin"), QStringLiteral("Mon Mar 3 08:00:00 2014") } })
                    .toJson());
     file.close();
 
@@ -254,7 +256,8 @@ void TestProbator::setProbatorRemembersThePreviousExaminer()
     spuApp->setProbator(nullptr);
     QCOMPARE(spuApp->probator(), nullptr);
     settings()->sync();
-    QCOMPARE(settings()->value(QStringLiteral("Probator")).toString(), second->examinerGuid(QStringLiteral("BOHDAN DRUHY")));
+    QCOMPARE(
+        settings()->value(QStringLiteral("Probator")).toString(), second->examinerGuid(QStringLiteral("BOHDAN DRUHY")));
     QCOMPARE(SPUApplication::lastProbatorName(), QStringLiteral("Bohdan Druhý"));
 
     // Signing out again keeps the last examiner.

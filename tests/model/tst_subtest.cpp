@@ -37,7 +37,7 @@ void TestSubTest::soundFlags()
         if (subtest.hasSound())
             withSound << i;
     }
-    QCOMPARE(withSound, (QList<int>{3, 5, 8, 9, 12}));
+    QCOMPARE(withSound, (QList<int>{ 3, 5, 8, 9, 12 }));
 }
 
 void TestSubTest::statusFromData_data()
@@ -64,7 +64,7 @@ void TestSubTest::statusFromData()
     QFETCH(int, after);
     SPUSubTest subtest(4, nullptr);
     subtest.setStatus(before);
-    QVariantMap data{{QStringLiteral("answers"), QVariantList{1, 2}}};
+    QVariantMap data{ { QStringLiteral("answers"), QVariantList{ 1, 2 } } };
     if (status.isValid())
         data.insert(QStringLiteral("status"), status);
     subtest.setData(data);
@@ -75,7 +75,7 @@ void TestSubTest::statusFromData()
 void TestSubTest::invalidDataChangesNothing()
 {
     SPUSubTest subtest(2, nullptr);
-    subtest.setData(QVariantMap{{QStringLiteral("status"), QStringLiteral("partial")}, {QStringLiteral("x"), 7}});
+    subtest.setData(QVariantMap{ { QStringLiteral("status"), QStringLiteral("partial") }, { QStringLiteral("x"), 7 } });
     subtest.setData(QVariant());
     QCOMPARE(subtest.status(), int(SPUSubTest::Partial));
     QCOMPARE(subtest.data().toMap().value(QStringLiteral("x")).toInt(), 7);
@@ -93,10 +93,10 @@ void TestSubTest::jsonEntry()
 
     SPUSubTest filled(9, nullptr);
     filled.setVariant(1);
-    filled.setData(QVariantMap{{QStringLiteral("status"), QStringLiteral("complete")},
-                               {QStringLiteral("timers"),
-                                QVariantMap{{QStringLiteral("t1"), QVariantMap{{QStringLiteral("value"), 12},
-                                                                               {QStringLiteral("startTime"), QString()}}}}}});
+    filled.setData(QVariantMap{ { QStringLiteral("status"), QStringLiteral("complete") },
+        { QStringLiteral("timers"),
+            QVariantMap{ { QStringLiteral("t1"),
+                QVariantMap{ { QStringLiteral("value"), 12 }, { QStringLiteral("startTime"), QString() } } } } } });
     const QJsonObject entry = filled.toJson();
     QScopedPointer<SPUSubTest> back(SPUSubTest::fromJson(entry));
     QCOMPARE(back->index(), 9);
@@ -106,7 +106,7 @@ void TestSubTest::jsonEntry()
     QCOMPARE(QJsonDocument::fromVariant(back->data()).toJson(), QJsonDocument::fromVariant(filled.data()).toJson());
 
     // Missing or wrongly typed members read as their defaults.
-    QScopedPointer<SPUSubTest> sparse(SPUSubTest::fromJson(QJsonObject{{QStringLiteral("data"), 5}}));
+    QScopedPointer<SPUSubTest> sparse(SPUSubTest::fromJson(QJsonObject{ { QStringLiteral("data"), 5 } }));
     QCOMPARE(sparse->index(), 0);
     QCOMPARE(sparse->status(), 0);
     QCOMPARE(sparse->data().toMap(), QVariantMap());
@@ -130,16 +130,30 @@ void TestSubTest::pagePaths_data()
     QTest::addColumn<QString>("results");
     // Fixture: 03 has both variants of main, a plain admin and key; 07 only
     // plain pages; 12 has variant pages but no key and no results page.
-    QTest::newRow("3 basic") << 3 << 0 << "main/03a-main.html" << "admin/03-admin.html" << "key/03-key.html"
+    QTest::newRow("3 basic") << 3 << 0 << "main/03a-main.html"
+                             << "admin/03-admin.html"
+                             << "key/03-key.html"
                              << "results/03-results.html";
-    QTest::newRow("3 repeated") << 3 << 1 << "main/03b-main.html" << "admin/03-admin.html" << "key/03-key.html"
+    QTest::newRow("3 repeated") << 3 << 1 << "main/03b-main.html"
+                                << "admin/03-admin.html"
+                                << "key/03-key.html"
                                 << "results/03-results.html";
-    QTest::newRow("7 falls back to plain pages") << 7 << 0 << "main/07-main.html" << "admin/07-admin.html"
-                                                 << "key/07-key.html" << "results/07-results.html";
-    QTest::newRow("12 other variants are b") << 12 << 5 << "main/12b-main.html" << "admin/12b-admin.html" << ""
+    QTest::newRow("7 falls back to plain pages") << 7 << 0 << "main/07-main.html"
+                                                 << "admin/07-admin.html"
+                                                 << "key/07-key.html"
+                                                 << "results/07-results.html";
+    QTest::newRow("12 other variants are b") << 12 << 5 << "main/12b-main.html"
+                                             << "admin/12b-admin.html"
+                                             << ""
                                              << "";
-    QTest::newRow("12 basic has no a page") << 12 << 0 << "" << "" << "" << "";
-    QTest::newRow("15 has nothing") << 15 << 0 << "" << "" << "" << "";
+    QTest::newRow("12 basic has no a page") << 12 << 0 << ""
+                                            << ""
+                                            << ""
+                                            << "";
+    QTest::newRow("15 has nothing") << 15 << 0 << ""
+                                    << ""
+                                    << ""
+                                    << "";
 }
 
 void TestSubTest::pagePaths()
@@ -151,10 +165,10 @@ void TestSubTest::pagePaths()
     QFETCH(QString, key);
     QFETCH(QString, results);
     QDir(spuApp->subtestsPath()).removeRecursively();
-    for (const char* file : {"main/03a-main.html", "main/03b-main.html", "main/03-main.html", "admin/03-admin.html",
-                             "key/03-key.html", "results/03-results.html", "main/07-main.html",
-                             "admin/07-admin.html", "key/07-key.html", "results/07-results.html",
-                             "main/12b-main.html", "admin/12b-admin.html", "results/12a-results.html"})
+    for (const char* file :
+        { "main/03a-main.html", "main/03b-main.html", "main/03-main.html", "admin/03-admin.html", "key/03-key.html",
+            "results/03-results.html", "main/07-main.html", "admin/07-admin.html", "key/07-key.html",
+            "results/07-results.html", "main/12b-main.html", "admin/12b-admin.html", "results/12a-results.html" })
         touch(QString::fromLatin1(file));
 
     SPUSubTest subtest(index, nullptr);

@@ -22,11 +22,10 @@ void writeTest(const QString& folder, const QString& guid, const QString& examin
     QDir().mkpath(folder);
     QFile file(folder + QStringLiteral("/test.json"));
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QJsonDocument(QJsonObject{{QStringLiteral("guid"), guid},
-                                         {QStringLiteral("probatorGUID"), examiner},
-                                         {QStringLiteral("status"), status},
-                                         {QStringLiteral("name"), name}})
-                   .toJson());
+    file.write(
+        QJsonDocument(QJsonObject{ { QStringLiteral("guid"), guid }, { QStringLiteral("probatorGUID"), examiner },
+                          { QStringLiteral("status"), status }, { QStringLiteral("name"), name } })
+            .toJson());
 }
 
 int statusOnDisk(const QString& testsFolder, const QString& guid)
@@ -104,8 +103,8 @@ void TestTestManager::init()
     damaged.write("{\"guid\": \"0000");
     damaged.close();
     writeTest(m_folder + QStringLiteral("/hostile"), QStringLiteral("../../outside"), own, 1, QStringLiteral("X"));
-    writeTest(m_folder + QStringLiteral("/lower"), guidOf(9).toLower().replace(QLatin1Char('0'), QLatin1Char('a')),
-              own, 1, QStringLiteral("Y"));
+    writeTest(m_folder + QStringLiteral("/lower"), guidOf(9).toLower().replace(QLatin1Char('0'), QLatin1Char('a')), own,
+        1, QStringLiteral("Y"));
     QDir().mkpath(m_folder + QStringLiteral("/compressed"));
 
     m_store = new SPUTestManager();
@@ -127,8 +126,8 @@ void TestTestManager::loadSplitsByExaminer()
     QSignalSpy changed(m_store, &SPUTestManager::testListChanged);
     m_store->loadTests();
     QCOMPARE(changed.count(), 1);
-    QCOMPARE(guids(m_store->tests()), (QStringList{guidOf(1), guidOf(1), guidOf(2), guidOf(3)}));
-    QCOMPARE(guids(m_store->otherTests()), (QStringList{guidOf(4), guidOf(5), guidOf(6)}));
+    QCOMPARE(guids(m_store->tests()), (QStringList{ guidOf(1), guidOf(1), guidOf(2), guidOf(3) }));
+    QCOMPARE(guids(m_store->otherTests()), (QStringList{ guidOf(4), guidOf(5), guidOf(6) }));
     for (SPUTest* test : m_store->tests())
         QCOMPARE(test->probator(), m_own);
     for (SPUTest* test : m_store->otherTests())
@@ -174,7 +173,7 @@ void TestTestManager::signingInAgainLoadsEachFolderOnce()
     QCOMPARE(other->guid(), m_other);
     spuApp->setProbator(other);
     m_store->loadTests();
-    QCOMPARE(guids(m_store->tests()), (QStringList{guidOf(4), guidOf(5), guidOf(6)}));
+    QCOMPARE(guids(m_store->tests()), (QStringList{ guidOf(4), guidOf(5), guidOf(6) }));
     QCOMPARE(m_store->otherTests().size(), 4);
     // Loading again without a sign-out in between does not double anything.
     m_store->loadTests();
@@ -215,12 +214,12 @@ void TestTestManager::readTestsFromDisk()
 {
     m_store->loadTests();
     QList<SPUTest*> others = m_store->readTestsFromDisk(m_other, 3);
-    QCOMPARE(guids(others), (QStringList{guidOf(4), guidOf(5), guidOf(6)}));
+    QCOMPARE(guids(others), (QStringList{ guidOf(4), guidOf(5), guidOf(6) }));
     for (SPUTest* test : others)
         QVERIFY(!m_store->otherTests().contains(test));
     qDeleteAll(others);
     QList<SPUTest*> everyone = m_store->readTestsFromDisk(QString(), 3);
-    QCOMPARE(guids(everyone), (QStringList{guidOf(2), guidOf(4), guidOf(5), guidOf(6)}));
+    QCOMPARE(guids(everyone), (QStringList{ guidOf(2), guidOf(4), guidOf(5), guidOf(6) }));
     qDeleteAll(everyone);
     QCOMPARE(m_store->readTestsFromDisk(m_own->guid(), 0).size(), 0);
     QCOMPARE(m_store->tests().size(), 4);

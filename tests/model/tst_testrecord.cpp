@@ -138,16 +138,16 @@ void TestTestRecord::roundTrip()
     test.setStatus(SPUTest::ToCheck);
     test.setSelectedQuestionIndex(6);
     test.setDateCreated(QDateTime(QDate(2014, 3, 5), QTime(9, 7), Qt::OffsetFromUTC, 3600));
-    test.subTest(6)->setData(QVariantMap{{QStringLiteral("status"), QStringLiteral("partial")},
-                                         {QStringLiteral("answers"), QVariantList{QStringLiteral("a"), 2, true}}});
+    test.subTest(6)->setData(QVariantMap{ { QStringLiteral("status"), QStringLiteral("partial") },
+        { QStringLiteral("answers"), QVariantList{ QStringLiteral("a"), 2, true } } });
     QVERIFY(test.save(folder.path()));
 
     const QString path = folder.path() + QLatin1Char('/') + test.guid() + QStringLiteral("/test.json");
     const QJsonObject json = readJson(path);
-    QStringList keys{QStringLiteral("dateCreated"), QStringLiteral("guid"), QStringLiteral("name"),
-                     QStringLiteral("note"), QStringLiteral("probatorGUID"), QStringLiteral("selectedQuestionIndex"),
-                     QStringLiteral("sex"), QStringLiteral("spu"), QStringLiteral("status"),
-                     QStringLiteral("subTests"), QStringLiteral("trial"), QStringLiteral("variant")};
+    QStringList keys{ QStringLiteral("dateCreated"), QStringLiteral("guid"), QStringLiteral("name"),
+        QStringLiteral("note"), QStringLiteral("probatorGUID"), QStringLiteral("selectedQuestionIndex"),
+        QStringLiteral("sex"), QStringLiteral("spu"), QStringLiteral("status"), QStringLiteral("subTests"),
+        QStringLiteral("trial"), QStringLiteral("variant") };
     if (withBirthDate)
         keys.prepend(QStringLiteral("birthDate"));
     QCOMPARE(json.keys(), keys);
@@ -189,10 +189,10 @@ void TestTestRecord::readDefaults_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::newRow("sparse") << QByteArray("{\"guid\": \"G\"}");
-    QTest::newRow("wrong types")
-        << QByteArray("{\"guid\": \"G\", \"name\": 5, \"note\": [1], \"birthDate\": 20110930, \"spu\": \"1\", "
-                      "\"sex\": true, \"variant\": null, \"trial\": 1, \"status\": \"3\", \"selectedQuestionIndex\": "
-                      "{}, \"dateCreated\": 12, \"probatorGUID\": false, \"subTests\": {\"index\": 1}}");
+    QTest::newRow("wrong types") << QByteArray(
+        "{\"guid\": \"G\", \"name\": 5, \"note\": [1], \"birthDate\": 20110930, \"spu\": \"1\", "
+        "\"sex\": true, \"variant\": null, \"trial\": 1, \"status\": \"3\", \"selectedQuestionIndex\": "
+        "{}, \"dateCreated\": 12, \"probatorGUID\": false, \"subTests\": {\"index\": 1}}");
     QTest::newRow("birth date not a date") << QByteArray("{\"guid\": \"G\", \"birthDate\": \"2011-02-30\"}");
     QTest::newRow("empty birth date") << QByteArray("{\"guid\": \"G\", \"birthDate\": \"\"}");
     QTest::newRow("array at top") << QByteArray("[{\"guid\": \"X\"}]");
@@ -227,20 +227,20 @@ void TestTestRecord::subtestEntries()
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("test.json"));
     const QJsonArray entries{
-        QJsonObject{{QStringLiteral("index"), 2}, {QStringLiteral("variant"), 1}, {QStringLiteral("status"), 1},
-                    {QStringLiteral("data"), QJsonObject{{QStringLiteral("a"), 1}}}},
+        QJsonObject{ { QStringLiteral("index"), 2 }, { QStringLiteral("variant"), 1 }, { QStringLiteral("status"), 1 },
+            { QStringLiteral("data"), QJsonObject{ { QStringLiteral("a"), 1 } } } },
         // The stored number only survives without a "status" member in the data.
-        QJsonObject{{QStringLiteral("index"), 3}, {QStringLiteral("status"), 1},
-                    {QStringLiteral("data"), QJsonObject{{QStringLiteral("status"), QStringLiteral("complete")}}}},
-        QJsonObject{{QStringLiteral("index"), 16}, {QStringLiteral("status"), 2}},
-        QJsonObject{{QStringLiteral("index"), 0}, {QStringLiteral("status"), 2}},
+        QJsonObject{ { QStringLiteral("index"), 3 }, { QStringLiteral("status"), 1 },
+            { QStringLiteral("data"), QJsonObject{ { QStringLiteral("status"), QStringLiteral("complete") } } } },
+        QJsonObject{ { QStringLiteral("index"), 16 }, { QStringLiteral("status"), 2 } },
+        QJsonObject{ { QStringLiteral("index"), 0 }, { QStringLiteral("status"), 2 } },
         QJsonValue(7),
         QJsonValue(QStringLiteral("x")),
-        QJsonObject{{QStringLiteral("index"), 5}, {QStringLiteral("status"), 2}, {QStringLiteral("data"), 9}},
+        QJsonObject{ { QStringLiteral("index"), 5 }, { QStringLiteral("status"), 2 }, { QStringLiteral("data"), 9 } },
     };
-    writeFile(path, QJsonDocument(QJsonObject{{QStringLiteral("guid"), aGuid()},
-                                              {QStringLiteral("subTests"), entries}})
-                        .toJson());
+    writeFile(path,
+        QJsonDocument(QJsonObject{ { QStringLiteral("guid"), aGuid() }, { QStringLiteral("subTests"), entries } })
+            .toJson());
     QScopedPointer<SPUTest> test(SPUTest::fromFile(path));
     QVERIFY(test);
     QCOMPARE(test->subTests().size(), 15);
@@ -250,7 +250,7 @@ void TestTestRecord::subtestEntries()
     QCOMPARE(test->subTest(3)->status(), 2);
     QCOMPARE(test->subTest(5)->status(), 2);
     QCOMPARE(test->subTest(5)->data().toMap(), QVariantMap());
-    for (int i : {1, 4, 6, 15}) {
+    for (int i : { 1, 4, 6, 15 }) {
         QCOMPARE(test->subTest(i)->status(), 0);
         QVERIFY(!test->subTest(i)->data().isValid());
     }
@@ -271,21 +271,22 @@ void TestTestRecord::stopSubtestTimers()
 {
     SPUTest test(m_probator, nullptr);
     const QString ninetySecondsAgo = currentDateTimeWithOffset().addSecs(-90).toString(Qt::ISODate);
-    test.subTest(1)->setData(QVariantMap{
-        {QStringLiteral("status"), QStringLiteral("partial")},
-        {QStringLiteral("timers"),
-         QVariantMap{{QStringLiteral("t1"),
-                      QVariantMap{{QStringLiteral("value"), 5}, {QStringLiteral("startTime"), ninetySecondsAgo}}},
-                     {QStringLiteral("t2"),
-                      QVariantMap{{QStringLiteral("value"), 33}, {QStringLiteral("startTime"), QString()}}}}},
-        {QStringLiteral("answers"), QVariantList{1}}});
-    test.subTest(2)->setData(QVariantMap{{QStringLiteral("status"), QStringLiteral("complete")}});
+    test.subTest(1)->setData(QVariantMap{ { QStringLiteral("status"), QStringLiteral("partial") },
+        { QStringLiteral("timers"),
+            QVariantMap{
+                { QStringLiteral("t1"),
+                    QVariantMap{ { QStringLiteral("value"), 5 }, { QStringLiteral("startTime"), ninetySecondsAgo } } },
+                { QStringLiteral("t2"),
+                    QVariantMap{ { QStringLiteral("value"), 33 }, { QStringLiteral("startTime"), QString() } } } } },
+        { QStringLiteral("answers"), QVariantList{ 1 } } });
+    test.subTest(2)->setData(QVariantMap{ { QStringLiteral("status"), QStringLiteral("complete") } });
     test.subTest(2)->setStatus(0); // the data's status is derived again
     test.stopSubtestTimers();
 
     const QVariantMap timers = test.subTest(1)->data().toMap().value(QStringLiteral("timers")).toMap();
     const QVariantMap t1 = timers.value(QStringLiteral("t1")).toMap();
-    QVERIFY2(qAbs(t1.value(QStringLiteral("value")).toInt() - 90) <= 1, qPrintable(t1.value(QStringLiteral("value")).toString()));
+    QVERIFY2(qAbs(t1.value(QStringLiteral("value")).toInt() - 90) <= 1,
+        qPrintable(t1.value(QStringLiteral("value")).toString()));
     QCOMPARE(t1.value(QStringLiteral("startTime")).toString(), QString());
     QCOMPARE(timers.value(QStringLiteral("t2")).toMap().value(QStringLiteral("value")).toInt(), 33);
     QCOMPARE(test.subTest(1)->data().toMap().value(QStringLiteral("answers")).toList().size(), 1);
@@ -324,24 +325,24 @@ void TestTestRecord::protocolJson()
     test.setBirthDate(QDate(2012, 5, 1).toString(Qt::TextDate));
     test.setNote(QStringLiteral("pozn."));
     test.setStatus(SPUTest::ToCheck);
-    test.subTest(4)->setData(QVariantMap{{QStringLiteral("status"), QStringLiteral("complete")}});
+    test.subTest(4)->setData(QVariantMap{ { QStringLiteral("status"), QStringLiteral("complete") } });
 
     QScopedPointer<QJsonDocument> open(test.toProtocolJson());
     QJsonObject json = open->object();
-    QCOMPARE(json.keys(), (QStringList{QStringLiteral("dataVersion"), QStringLiteral("dateClosed"),
-                                       QStringLiteral("dateCreated"), QStringLiteral("guid"), QStringLiteral("note"),
-                                       QStringLiteral("proband"), QStringLiteral("probator"),
-                                       QStringLiteral("subtestData"), QStringLiteral("trial"),
-                                       QStringLiteral("variant")}));
+    QCOMPARE(json.keys(),
+        (QStringList{ QStringLiteral("dataVersion"), QStringLiteral("dateClosed"), QStringLiteral("dateCreated"),
+            QStringLiteral("guid"), QStringLiteral("note"), QStringLiteral("proband"), QStringLiteral("probator"),
+            QStringLiteral("subtestData"), QStringLiteral("trial"), QStringLiteral("variant") }));
     QVERIFY(json.value(QStringLiteral("dateClosed")).isNull());
     QCOMPARE(json.value(QStringLiteral("dataVersion")).toString(), QStringLiteral("1.8.3"));
     QCOMPARE(json.value(QStringLiteral("dateCreated")).toString(), test.dateCreated().toString(Qt::ISODate));
     QCOMPARE(json.value(QStringLiteral("probator")).toObject(),
-             (QJsonObject{{QStringLiteral("guid"), m_probator->guid()}, {QStringLiteral("name"), m_probator->name()}}));
+        (QJsonObject{
+            { QStringLiteral("guid"), m_probator->guid() }, { QStringLiteral("name"), m_probator->name() } }));
     const QJsonObject proband = json.value(QStringLiteral("proband")).toObject();
     QCOMPARE(proband.value(QStringLiteral("name")).toString(), QStringLiteral("Eliška"));
     QCOMPARE(proband.value(QStringLiteral("birthDate")).toString(), QStringLiteral("2012-05-01"));
-    QCOMPARE(json.value(QStringLiteral("subtestData")).toObject().keys(), QStringList{QStringLiteral("4")});
+    QCOMPARE(json.value(QStringLiteral("subtestData")).toObject().keys(), QStringList{ QStringLiteral("4") });
     QVERIFY(test.dateClosed().isNull());
 
     // Closing stamps the date once per run.
@@ -372,10 +373,18 @@ void TestTestRecord::protocolJsonWords_data()
     QTest::addColumn<QString>("sexWord");
     QTest::addColumn<QString>("spuWord");
     QTest::addColumn<QString>("variantWord");
-    QTest::newRow("male yes first") << 0 << 0 << 0 << "male" << "yes" << "first";
-    QTest::newRow("female no repeated") << 1 << 1 << 1 << "female" << "no" << "repeated";
-    QTest::newRow("unknowns") << 2 << 2 << 0 << "unknown" << "unknown" << "first";
-    QTest::newRow("out of range") << 3 << -1 << 2 << "" << "" << "";
+    QTest::newRow("male yes first") << 0 << 0 << 0 << "male"
+                                    << "yes"
+                                    << "first";
+    QTest::newRow("female no repeated") << 1 << 1 << 1 << "female"
+                                        << "no"
+                                        << "repeated";
+    QTest::newRow("unknowns") << 2 << 2 << 0 << "unknown"
+                              << "unknown"
+                              << "first";
+    QTest::newRow("out of range") << 3 << -1 << 2 << ""
+                                  << ""
+                                  << "";
 }
 
 void TestTestRecord::protocolJsonWords()
@@ -432,7 +441,7 @@ void TestTestRecord::saveRefusesUnsafeTargets()
 
     // A link in place of the test's folder is not followed.
     writeFile(tests.filePath(QStringLiteral("y/test.json")),
-              QJsonDocument(QJsonObject{{QStringLiteral("guid"), aGuid()}}).toJson());
+        QJsonDocument(QJsonObject{ { QStringLiteral("guid"), aGuid() } }).toJson());
     QScopedPointer<SPUTest> linked(SPUTest::fromFile(tests.filePath(QStringLiteral("y/test.json"))));
     QVERIFY(QFile::link(outside.path(), tests.filePath(aGuid())));
     QVERIFY(!linked->save(tests.path()));
@@ -468,7 +477,7 @@ void TestTestRecord::interruptedSaveKeepsThePreviousFile()
     QVERIFY(original.open(QIODevice::ReadOnly));
     QCOMPARE(original.readAll(), before);
     // No half-written temporary file is left beside it.
-    QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files), QStringList{QStringLiteral("test.json")});
+    QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files), QStringList{ QStringLiteral("test.json") });
     QScopedPointer<SPUTest> back(SPUTest::fromFile(path));
     QCOMPARE(back->name(), QStringLiteral("Původní"));
 }

@@ -256,9 +256,9 @@ void MainWindow::openPdf(const QString& path)
     }
     if (!opened)
         SPUMessageBox::exec(QMessageBox::Warning, QString(),
-                            tr("Došlo k chybě při zobrazení dokumentu. Zkontrolujte prosím, zda máte nainstalovanou "
-                               "aplikaci pro prohlížení souborů ve formátu PDF."),
-                            QMessageBox::Ok, this);
+            tr("Došlo k chybě při zobrazení dokumentu. Zkontrolujte prosím, zda máte nainstalovanou "
+               "aplikaci pro prohlížení souborů ve formátu PDF."),
+            QMessageBox::Ok, this);
 }
 
 void MainWindow::showAdministration()
@@ -296,9 +296,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (m_pages->currentIndex() == AdministrationPage) {
         const int answer = SPUMessageBox::exec(QMessageBox::Question, QString(),
-                                               tr("Ukončit aplikaci ") + QCoreApplication::applicationName()
-                                                   + QLatin1Char('?'),
-                                               QMessageBox::Yes | QMessageBox::No, this);
+            tr("Ukončit aplikaci ") + QCoreApplication::applicationName() + QLatin1Char('?'),
+            QMessageBox::Yes | QMessageBox::No, this);
         if (answer != QMessageBox::Yes) {
             event->ignore();
             return;
@@ -425,9 +424,9 @@ bool MainWindow::stopAdministration()
     if (!m_editTestWidget)
         return false;
     if (!SPUMessageBox::confirm(QMessageBox::Question, tr("Ukončit administraci?"),
-                                tr("Po ukončení administrace bude možné probandovy odpovědi doplnit a zkontrolovat. "
-                                   "Současně budou zastaveny všechny běžící časomíry."),
-                                tr("Zpět"), tr("Ukončit administraci"), this))
+            tr("Po ukončení administrace bude možné probandovy odpovědi doplnit a zkontrolovat. "
+               "Současně budou zastaveny všechny běžící časomíry."),
+            tr("Zpět"), tr("Ukončit administraci"), this))
         return false;
     SPUTest* test = spuApp->testManager()->currentTest();
     if (test) {
@@ -462,9 +461,9 @@ void MainWindow::interruptAdministrationNoAsk()
 void MainWindow::closeAdministration()
 {
     if (!SPUMessageBox::confirm(QMessageBox::Question, tr("Uzavřít administraci?"),
-                                tr("Po uzavření administrace bude sestaven výsledný protokol. Nebude už možné "
-                                   "provést žádné změny."),
-                                tr("Zpět"), tr("Uzavřít administraci"), this, true))
+            tr("Po uzavření administrace bude sestaven výsledný protokol. Nebude už možné "
+               "provést žádné změny."),
+            tr("Zpět"), tr("Uzavřít administraci"), this, true))
         return;
     if (SPUTest* test = spuApp->testManager()->currentTest()) {
         test->setStatus(SPUTest::Finished);
@@ -482,7 +481,7 @@ void MainWindow::uploadStarted()
 {
     auto* dialog = new QProgressDialog(this);
     dialog->setWindowFlags((dialog->windowFlags() | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint)
-                           & ~Qt::WindowCloseButtonHint & ~Qt::WindowContextHelpButtonHint);
+        & ~Qt::WindowCloseButtonHint & ~Qt::WindowContextHelpButtonHint);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setLabelText(tr("Odesílám..."));
     dialog->setRange(0, 100);
@@ -509,19 +508,18 @@ void MainWindow::uploadFinished(QNetworkReply::NetworkError code, QString errorS
     QMessageBox* box = nullptr;
     if (code == QNetworkReply::NoError) {
         box = SPUMessageBox::create(QMessageBox::Information, QString(),
-                                    tr("Protokol byl odeslán na Vaši e-mailovou adresu a anonymizovaná data byla "
-                                       "uložena do databáze pro průběžné zpřesňování norem."),
-                                    QMessageBox::Ok, this);
+            tr("Protokol byl odeslán na Vaši e-mailovou adresu a anonymizovaná data byla "
+               "uložena do databáze pro průběžné zpřesňování norem."),
+            QMessageBox::Ok, this);
         if (SPUTest* test = spuApp->testManager()->currentTest())
             m_overviewWidget->modifyTest(test->guid());
         m_overviewWidget->testListChanged();
     } else if (code == QNetworkReply::UnknownContentError) {
-        box = SPUMessageBox::create(QMessageBox::Warning, QString(), tr("Při odesílání došlo k chybě ") + errorString,
-                                    QMessageBox::Ok, this);
+        box = SPUMessageBox::create(
+            QMessageBox::Warning, QString(), tr("Při odesílání došlo k chybě ") + errorString, QMessageBox::Ok, this);
     } else {
         box = SPUMessageBox::create(QMessageBox::Warning, QString(),
-                                    tr("Při odesílání došlo k chybě. Zkontrolujte prosím připojení k internetu."),
-                                    QMessageBox::Ok, this);
+            tr("Při odesílání došlo k chybě. Zkontrolujte prosím připojení k internetu."), QMessageBox::Ok, this);
     }
     showNonBlockingBox(box);
 }

@@ -85,8 +85,7 @@ void SPULoginWidget::login()
         return;
     }
     if (!SPUProbator::profileExists(userName)) {
-        const bool create = SPUMessageBox::confirm(
-            QMessageBox::Question, QString(),
+        const bool create = SPUMessageBox::confirm(QMessageBox::Question, QString(),
             tr("Uživatel %1 na tomto počítači zatím nemá profil.\n\nVytvořit nový profil s tímto heslem?")
                 .arg(normalizeName(userName.trimmed())),
             tr("Zpět"), tr("Vytvořit profil"), window());
