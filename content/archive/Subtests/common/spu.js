@@ -880,6 +880,12 @@ var SPU = (function () {
             timers[this.timers[i].key] = this.timers[i].toData();
             timerInfo[this.timers[i].key] = { label: this.timers[i].label, limit: this.timers[i].limit };
         }
+        // Responses worth quoting in the protocol (for example a retelling).
+        var texts = [];
+        for (i = 0; i < this.items.length; ++i) {
+            if (this.items[i].def.report && typeof this.items[i].response === 'string')
+                texts.push({ label: this.items[i].def.label || '', text: this.items[i].response });
+        }
         var parts = [];
         for (i = 0; i < r.parts.length; ++i) {
             if (r.parts[i].maxPoints > 0)
@@ -900,6 +906,7 @@ var SPU = (function () {
             parts: parts,
             errorItems: r.errorItems,
             measures: r.measures,
+            texts: texts,
             timers: timers,
             timerInfo: timerInfo
         };
