@@ -541,6 +541,7 @@ var SPU = (function () {
         this.timers = [];
         this.sectionScores = [];
         this.build();
+        this.refresh();
         this.changed();
         var self = this;
         window.setInterval(function () {
