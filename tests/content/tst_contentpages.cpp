@@ -49,7 +49,9 @@ QString compactJson(const QVariantMap& map)
 
 QString isoSecondsAgo(int seconds)
 {
-    return QDateTime::currentDateTime().addSecs(-seconds).toOffsetFromUtc(QDateTime::currentDateTime().offsetFromUtc())
+    return QDateTime::currentDateTime()
+        .addSecs(-seconds)
+        .toOffsetFromUtc(QDateTime::currentDateTime().offsetFromUtc())
         .toString(Qt::ISODate);
 }
 
@@ -73,14 +75,14 @@ public:
 
     Q_INVOKABLE void timer(QVariant index, QVariant value, QVariant target, QVariant type, QVariant rect)
     {
-        calls << QVariantList { QStringLiteral("timer"), index, value, target, type, rect };
+        calls << QVariantList{ QStringLiteral("timer"), index, value, target, type, rect };
     }
     Q_INVOKABLE void timerStart(QVariant index, QVariant value, QVariant target, QVariant type, QVariant rect)
     {
-        calls << QVariantList { QStringLiteral("timerStart"), index, value, target, type, rect };
+        calls << QVariantList{ QStringLiteral("timerStart"), index, value, target, type, rect };
     }
-    Q_INVOKABLE void showSubtest(QVariant index) { calls << QVariantList { QStringLiteral("showSubtest"), index }; }
-    Q_INVOKABLE void showKey(QVariant index) { calls << QVariantList { QStringLiteral("showKey"), index }; }
+    Q_INVOKABLE void showSubtest(QVariant index) { calls << QVariantList{ QStringLiteral("showSubtest"), index }; }
+    Q_INVOKABLE void showKey(QVariant index) { calls << QVariantList{ QStringLiteral("showKey"), index }; }
 };
 
 // A web page that keeps the script errors it reports.
@@ -111,9 +113,8 @@ public:
         // The view is never shown, so the page is told its size itself.
         page->setViewportSize(size);
         if (withBridge) {
-            QObject::connect(page->mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, &bridge, [this] {
-                page->mainFrame()->addToJavaScriptWindowObject(QStringLiteral("spuBridge"), &bridge);
-            });
+            QObject::connect(page->mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, &bridge,
+                [this] { page->mainFrame()->addToJavaScriptWindowObject(QStringLiteral("spuBridge"), &bridge); });
         }
         QSignalSpy loaded(&view, &QWebView::loadFinished);
         view.load(QUrl::fromLocalFile(path));
@@ -259,8 +260,9 @@ void tst_ContentPages::everySubtestHasItsPages()
     QFile admin(pagePath(QStringLiteral("admin"), id, variant, QStringLiteral("admin")));
     QVERIFY(admin.open(QIODevice::ReadOnly));
     const QString html = QString::fromUtf8(admin.readAll());
-    const QRegularExpressionMatch sound = QRegularExpression(QStringLiteral("data-src=\"(sounds/[^\"]+\\.mp3)\"")).match(html);
-    const bool soundExpected = QList<int> { 3, 5, 8, 9, 12 }.contains(id);
+    const QRegularExpressionMatch sound
+        = QRegularExpression(QStringLiteral("data-src=\"(sounds/[^\"]+\\.mp3)\"")).match(html);
+    const bool soundExpected = QList<int>{ 3, 5, 8, 9, 12 }.contains(id);
     QCOMPARE(sound.hasMatch(), soundExpected);
     if (soundExpected) {
         const QFileInfo mp3(stageDir + QStringLiteral("/Subtests/admin/") + sound.captured(1));
@@ -375,8 +377,13 @@ void tst_ContentPages::badOrForeignDataLeavesThePageSound()
     // A start time in the future is no running timer; the value stays.
     page.js(QStringLiteral("setSubtestData({timers: {time: {value: 5, startTime: '2999-01-01T00:00:00+00:00'}}})"));
     QCOMPARE(page.js(QStringLiteral("isAnyTimerRunning();")).toBool(), false);
-    QCOMPARE(page.data().value(QStringLiteral("timers")).toMap().value(QStringLiteral("time")).toMap().value(
-                 QStringLiteral("value")).toInt(),
+    QCOMPARE(page.data()
+                 .value(QStringLiteral("timers"))
+                 .toMap()
+                 .value(QStringLiteral("time"))
+                 .toMap()
+                 .value(QStringLiteral("value"))
+                 .toInt(),
         5);
     QVERIFY2(page.page->messages.isEmpty(), qPrintable(page.page->messages.join(QLatin1Char('\n'))));
 
@@ -384,9 +391,10 @@ void tst_ContentPages::badOrForeignDataLeavesThePageSound()
 
     // Data of the other variant does not fit these items; it is handed back
     // unchanged until the examiner discards it.
-    QVariantMap foreign { { QStringLiteral("subtest"), 1 }, { QStringLiteral("variant"), QStringLiteral("b") },
+    QVariantMap foreign{ { QStringLiteral("subtest"), 1 }, { QStringLiteral("variant"), QStringLiteral("b") },
         { QStringLiteral("status"), QStringLiteral("complete") },
-        { QStringLiteral("answers"), QVariantMap { { QStringLiteral("q1"), QVariantMap { { QStringLiteral("points"), 1 } } } } } };
+        { QStringLiteral("answers"),
+            QVariantMap{ { QStringLiteral("q1"), QVariantMap{ { QStringLiteral("points"), 1 } } } } } };
     page.setData(foreign);
     QCOMPARE(page.data(), foreign);
     QVERIFY(page.js(QStringLiteral("document.querySelector('#item-1 .spu-pt-1').disabled")).toBool());
@@ -403,7 +411,7 @@ void tst_ContentPages::timerButtonsCallTheBridge()
     page.js(QStringLiteral("document.querySelector('#timer-0 .spu-timer-start').click();"));
     page.js(QStringLiteral("setValueOfTimer(0, 12)"));
     page.js(QStringLiteral("document.querySelector('#timer-0 .spu-timer-display').click();"));
-    QCOMPARE(page.bridge.names(), (QStringList { QStringLiteral("timerStart"), QStringLiteral("timer") }));
+    QCOMPARE(page.bridge.names(), (QStringList{ QStringLiteral("timerStart"), QStringLiteral("timer") }));
 
     // The program decides whether the timer starts: the click alone starts nothing.
     const QVariantList start = page.bridge.calls.at(0);
@@ -433,7 +441,8 @@ void tst_ContentPages::timerCallsFromTheProgram()
 
     page.js(QStringLiteral("startTimer(1)"));
     QCOMPARE(page.js(QStringLiteral("isAnyTimerRunning();")).toBool(), true);
-    const QDateTime started = QDateTime::fromString(timer("letters").value(QStringLiteral("startTime")).toString(), Qt::ISODate);
+    const QDateTime started
+        = QDateTime::fromString(timer("letters").value(QStringLiteral("startTime")).toString(), Qt::ISODate);
     QVERIFY(started.isValid());
     QVERIFY(qAbs(started.secsTo(QDateTime::currentDateTime())) <= 2);
     QCOMPARE(timer("colors").value(QStringLiteral("startTime")).toString(), QString());
@@ -486,8 +495,9 @@ void tst_ContentPages::runningTimerRestoredFromItsStartTime()
     LoadedPage page(subtestsDir + QStringLiteral("/main/04b-main.html"), true);
     QVERIFY(page.ok);
     page.setData({ { QStringLiteral("timers"),
-        QVariantMap { { QStringLiteral("time"),
-            QVariantMap { { QStringLiteral("value"), 3 }, { QStringLiteral("startTime"), isoSecondsAgo(secondsAgo) } } } } } });
+        QVariantMap{ { QStringLiteral("time"),
+            QVariantMap{
+                { QStringLiteral("value"), 3 }, { QStringLiteral("startTime"), isoSecondsAgo(secondsAgo) } } } } } });
     QCOMPARE(page.js(QStringLiteral("isAnyTimerRunning();")).toBool(), running);
     const QVariantMap timer = page.data().value(QStringLiteral("timers")).toMap().value(QStringLiteral("time")).toMap();
     const int value = timer.value(QStringLiteral("value")).toInt();
@@ -502,8 +512,13 @@ void tst_ContentPages::timerStopsAtItsLimit()
     page.js(QStringLiteral("setValueOfTimer(0, 119); startTimer(0)"));
     QCOMPARE(page.js(QStringLiteral("isAnyTimerRunning();")).toBool(), true);
     QTRY_VERIFY_WITH_TIMEOUT(!page.js(QStringLiteral("isAnyTimerRunning();")).toBool(), 5000);
-    QCOMPARE(page.data().value(QStringLiteral("timers")).toMap().value(QStringLiteral("time")).toMap().value(
-                 QStringLiteral("value")).toInt(),
+    QCOMPARE(page.data()
+                 .value(QStringLiteral("timers"))
+                 .toMap()
+                 .value(QStringLiteral("time"))
+                 .toMap()
+                 .value(QStringLiteral("value"))
+                 .toInt(),
         120);
     // At the limit the timer does not start again until it is reset.
     page.js(QStringLiteral("startTimer(0)"));
@@ -520,7 +535,8 @@ void tst_ContentPages::timersWorkWithoutTheBridge()
     page.js(QStringLiteral("document.querySelector('#timer-1 .spu-timer-start').click();"));
     const QVariantMap timers = page.data().value(QStringLiteral("timers")).toMap();
     QCOMPARE(timers.value(QStringLiteral("copy")).toMap().value(QStringLiteral("startTime")).toString(), QString());
-    QVERIFY(!timers.value(QStringLiteral("transcription")).toMap().value(QStringLiteral("startTime")).toString().isEmpty());
+    QVERIFY(
+        !timers.value(QStringLiteral("transcription")).toMap().value(QStringLiteral("startTime")).toString().isEmpty());
     page.js(QStringLiteral("document.querySelector('#timer-1 .spu-timer-stop').click();"));
     QCOMPARE(page.js(QStringLiteral("isAnyTimerRunning();")).toBool(), false);
     page.js(QStringLiteral("document.querySelector('#timer-1 .spu-timer-display').click();"));
@@ -558,13 +574,19 @@ void tst_ContentPages::checkingAndReadOnlyModes()
     LoadedPage timed(subtestsDir + QStringLiteral("/main/01a-main.html"), true);
     QVERIFY(timed.ok);
     timed.js(QStringLiteral("setValueOfTimer(0, 50); setChecking(true); setReadOnly(true);"));
-    QCOMPARE(timed.js(QStringLiteral("getComputedStyle(document.querySelector('.spu-timer-start')).display")).toString(),
+    QCOMPARE(
+        timed.js(QStringLiteral("getComputedStyle(document.querySelector('.spu-timer-start')).display")).toString(),
         QStringLiteral("none"));
     timed.js(QStringLiteral("startTimer(0); setValueOfTimer(0, 9); resetTimer(0);"));
     timed.js(QStringLiteral("document.querySelector('.spu-timer-display').click();"));
     QCOMPARE(timed.js(QStringLiteral("isAnyTimerRunning();")).toBool(), false);
-    QCOMPARE(timed.data().value(QStringLiteral("timers")).toMap().value(QStringLiteral("time")).toMap().value(
-                 QStringLiteral("value")).toInt(),
+    QCOMPARE(timed.data()
+                 .value(QStringLiteral("timers"))
+                 .toMap()
+                 .value(QStringLiteral("time"))
+                 .toMap()
+                 .value(QStringLiteral("value"))
+                 .toInt(),
         50);
     QVERIFY(timed.bridge.calls.isEmpty());
 }
@@ -580,8 +602,8 @@ void tst_ContentPages::keyPagesHaveAnAnchorPerItem()
 {
     QFETCH(QString, path);
     QFETCH(int, id);
-    const QString variant = QFileInfo(path).fileName().mid(2, 1) == QLatin1String("b") ? QStringLiteral("b")
-                                                                                        : QStringLiteral("a");
+    const QString variant
+        = QFileInfo(path).fileName().mid(2, 1) == QLatin1String("b") ? QStringLiteral("b") : QStringLiteral("a");
     const QString keyPath = pagePath(QStringLiteral("key"), id, variant, QStringLiteral("key"));
     if (keyPath.isEmpty())
         QSKIP("this subtest has no key");
@@ -595,7 +617,8 @@ void tst_ContentPages::keyPagesHaveAnAnchorPerItem()
     QVERIFY(key.ok);
     QCOMPARE(key.js(QStringLiteral("document.querySelectorAll('[id^=q]').length")).toInt(), items);
     for (int q = 1; q <= items; ++q)
-        QVERIFY2(key.js(QStringLiteral("!!document.getElementById('q%1')").arg(q)).toBool(), qPrintable(QString::number(q)));
+        QVERIFY2(
+            key.js(QStringLiteral("!!document.getElementById('q%1')").arg(q)).toBool(), qPrintable(QString::number(q)));
 
     key.js(QStringLiteral("window.location='#q%1';").arg(items));
     QCOMPARE(key.js(QStringLiteral("window.location.hash")).toString(), QStringLiteral("#q%1").arg(items));
@@ -607,7 +630,7 @@ void tst_ContentPages::keyLinkCallsShowKey()
     LoadedPage page(subtestsDir + QStringLiteral("/main/06b-main.html"), true);
     QVERIFY(page.ok);
     page.js(QStringLiteral("document.querySelector('#item-3 .spu-keylink').click();"));
-    QCOMPARE(page.bridge.names(), QStringList { QStringLiteral("showKey") });
+    QCOMPARE(page.bridge.names(), QStringList{ QStringLiteral("showKey") });
     QCOMPARE(page.bridge.calls.first().at(1).toInt(), 3);
 }
 
@@ -653,7 +676,7 @@ void tst_ContentPages::menuPagesOpenSubtests()
     QVERIFY(page.ok);
     QCOMPARE(page.js(QStringLiteral("document.querySelectorAll('.spu-menu-entry').length")).toInt(), 15);
     page.js(QStringLiteral("document.getElementById('subtest-%1').click();").arg(id));
-    QCOMPARE(page.bridge.names(), QStringList { QStringLiteral("showSubtest") });
+    QCOMPARE(page.bridge.names(), QStringList{ QStringLiteral("showSubtest") });
     QCOMPARE(page.bridge.calls.first().at(1).toInt(), id);
 
     // Without the program the entry opens the test page itself.
@@ -691,11 +714,12 @@ QVariantMap tst_ContentPages::realisticProtocol()
         { QStringLiteral("dateCreated"), QStringLiteral("2014-03-05T09:07:31+01:00") },
         { QStringLiteral("note"), QStringLiteral("Doporučeno školou, nosí brýle.") },
         { QStringLiteral("proband"),
-            QVariantMap { { QStringLiteral("name"), QStringLiteral("Jan Novák") },
-                { QStringLiteral("birthDate"), QStringLiteral("2005-11-20") }, { QStringLiteral("sex"), QStringLiteral("male") },
+            QVariantMap{ { QStringLiteral("name"), QStringLiteral("Jan Novák") },
+                { QStringLiteral("birthDate"), QStringLiteral("2005-11-20") },
+                { QStringLiteral("sex"), QStringLiteral("male") },
                 { QStringLiteral("spu"), QStringLiteral("unknown") } } },
         { QStringLiteral("probator"),
-            QVariantMap { { QStringLiteral("guid"), QStringLiteral("0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0") },
+            QVariantMap{ { QStringLiteral("guid"), QStringLiteral("0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0") },
                 { QStringLiteral("name"), QStringLiteral("Mgr. Eva Dvořáková") } } },
         { QStringLiteral("variant"), QStringLiteral("first") }, { QStringLiteral("trial"), false },
         { QStringLiteral("subtestData"), subtestData } };
@@ -712,18 +736,21 @@ void tst_ContentPages::protocolRendersTheTest()
     QVERIFY2(page.page->messages.isEmpty(), qPrintable(page.page->messages.join(QLatin1Char('\n'))));
 
     const QString text = page.text();
-    for (const char* expected : { "Jan Novák", "20. 11. 2005", "8 let 3 měsíce", "chlapec", "Mgr. Eva Dvořáková",
-             "5. 3. 2014, 9.07", "test není uzavřen", "základní", "Doporučeno školou, nosí brýle.",
-             "Korvan 1.8.3 (Windows)", "Protokol vytvořen", "1. Čtení slov", "15. Početní dovednosti",
-             "Správně přečtená slova za minutu", "1:23", "časomíra nebyla zastavena", "Řekl: 'nevím', pak C:\\cesta <b>" })
+    for (const char* expected :
+        { "Jan Novák", "20. 11. 2005", "8 let 3 měsíce", "chlapec", "Mgr. Eva Dvořáková", "5. 3. 2014, 9.07",
+            "test není uzavřen", "základní", "Doporučeno školou, nosí brýle.", "Korvan 1.8.3 (Windows)",
+            "Protokol vytvořen", "1. Čtení slov", "15. Početní dovednosti", "Správně přečtená slova za minutu", "1:23",
+            "časomíra nebyla zastavena", "Řekl: 'nevím', pak C:\\cesta <b>" })
         QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
     QCOMPARE(page.js(QStringLiteral("document.querySelectorAll('.res').length")).toInt(), 15);
     QCOMPARE(page.js(QStringLiteral("document.querySelectorAll('.summary tr').length")).toInt(), 16);
     // Full marks everywhere in subtest 1: 20 of 20.
-    QVERIFY(page.js(QStringLiteral("document.getElementById('res-1').textContent")).toString().contains(
-        QLatin1String("20 z 20")));
-    QVERIFY(page.js(QStringLiteral("document.getElementById('res-2').textContent")).toString().contains(
-        QString::fromUtf8("nebyl administrován")));
+    QVERIFY(page.js(QStringLiteral("document.getElementById('res-1').textContent"))
+                .toString()
+                .contains(QLatin1String("20 z 20")));
+    QVERIFY(page.js(QStringLiteral("document.getElementById('res-2').textContent"))
+                .toString()
+                .contains(QString::fromUtf8("nebyl administrován")));
 }
 
 void tst_ContentPages::protocolResultSectionsSurviveTheScriptString()
