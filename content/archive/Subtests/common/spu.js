@@ -31,7 +31,7 @@ var SPU = (function () {
         { id: 15, name: 'Početní dovednosti', about: 'Číselné představy a počítání zpaměti.' }
     ];
 
-    // ---------------------------------------------------------------- helpers
+    // -------------------------------------------------------------- utilities
 
     function bridge() {
         return window.spuBridge || null;
