@@ -219,7 +219,9 @@ var SPU = (function () {
 
     // Called by the page's clock: a timer with a limit stops at the limit.
     Timer.prototype.tick = function () {
-        if (this.isRunning() && this.limitReached()) {
+        if (!this.isRunning())
+            return false;
+        if (this.limitReached()) {
             this.startMs = null;
             this.base = this.limit;
             this.update();
