@@ -4,7 +4,10 @@
 //
 // The document is laid out by the toolkit's rich-text engine, so it may use
 // headings, paragraphs, lists, tables and inline styles. Images are resolved
-// relative to the input file. Pages carry a footer with the page number.
+// relative to the input file. Pages carry a footer with the page number, and
+// from the second page on a running head with the document's title (its
+// <title>, else the output's file name). A block styled
+// "page-break-before: always" starts a new page.
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
@@ -59,23 +62,38 @@ int main(int argc, char** argv)
 
         QPainter painter(&writer);
         const QRectF page = writer.pageLayout().paintRectPixels(writer.resolution());
+        const qreal header = writer.resolution() * 0.32;
         const qreal footer = writer.resolution() * 0.35;
-        const QSizeF body(page.width(), page.height() - footer);
+        const QSizeF body(page.width(), page.height() - header - footer);
         doc.documentLayout()->setPaintDevice(&writer);
         doc.setPageSize(body);
         const int pages = doc.pageCount();
+        QString title = doc.metaInformation(QTextDocument::DocumentTitle);
+        if (title.isEmpty())
+            title = QFileInfo(outPath).completeBaseName();
+        const QColor purple(119, 38, 163);
+        QFont small(QStringLiteral("Open Sans"));
+        small.setPointSizeF(8);
         for (int i = 0; i < pages; ++i) {
             if (i > 0)
                 writer.newPage();
+            // Running head from the second page on: the title and a thin line.
+            painter.setFont(small);
+            painter.setPen(purple);
+            if (i > 0) {
+                const QRectF head(0, 0, body.width(), header * 0.7);
+                painter.drawText(head, Qt::AlignLeft | Qt::AlignBottom, title);
+                painter.drawText(head, Qt::AlignRight | Qt::AlignBottom, QStringLiteral("Korvan"));
+                painter.setPen(QPen(purple, writer.resolution() / 150.0));
+                painter.drawLine(QPointF(0, header * 0.8), QPointF(body.width(), header * 0.8));
+            }
             painter.save();
-            painter.translate(0, -i * body.height());
+            painter.translate(0, header - i * body.height());
             doc.drawContents(&painter, QRectF(0, i * body.height(), body.width(), body.height()));
             painter.restore();
-            QFont small(QStringLiteral("Open Sans"));
-            small.setPointSizeF(8);
             painter.setFont(small);
-            painter.setPen(QColor(119, 38, 163));
-            painter.drawText(QRectF(0, body.height(), body.width(), footer), Qt::AlignRight | Qt::AlignBottom,
+            painter.setPen(purple);
+            painter.drawText(QRectF(0, header + body.height(), body.width(), footer), Qt::AlignRight | Qt::AlignBottom,
                 QStringLiteral("%1 / %2").arg(i + 1).arg(pages));
         }
     }
