@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QDate>
+#include <QDialog>
+#include <QMediaPlayer>
+#include <QPointer>
+#include <QString>
+
+class SPUTest;
+
+namespace Ui {
+class SPUCreateTestDlg;
+}
+
+// The dialog in which the examiner enters the data of a new administration
+// (create mode, no test given) or changes those of an existing test (modify
+// mode). Closed tests are shown read-only. Accepting writes the form into the
+// test: in create mode a new test is made and added to the store, in modify
+// mode the test is saved. The dialog also plays a short sound so that the
+// examiner can check the loudspeakers.
+class SPUCreateTestDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit SPUCreateTestDlg(QWidget* parent, SPUTest* test = nullptr);
+    ~SPUCreateTestDlg() override;
+
+signals:
+    void testCreated();
+
+private slots:
+    void enableBirthDate();
+    void playTestSound();
+    void finish(int code);
+    void validateForm(const QString& string);
+    void validateForm(const QDate& date);
+    void handleReturnPress();
+    void onMediaPlayerStateChanged(QMediaPlayer::State state);
+    void focusChanged(QWidget* old, QWidget* now);
+
+private:
+    static bool isBirthYearAllowed(const QDate& date);
+    // Enables the accept button when the birth year is allowed and a name is
+    // entered; with `markDate` the editor's text turns red or back to normal.
+    void setBirthDateAllowed(bool allowed, bool markDate);
+    void showReadOnly();
+
+    Ui::SPUCreateTestDlg* ui;
+    QPointer<SPUTest> m_test;
+    const bool m_modifyMode;
+    bool birthDateEntered = false;
+};
