@@ -220,7 +220,7 @@ SPUTest* TestCreateTestDialog::addStoredTest(int status, const QDate& birthDate)
 {
     auto* test = new SPUTest(m_examiner, nullptr);
     test->setName(QStringLiteral("Šimon Malý"));
-    test->setNote(QStringLiteral("Ráno unavený.\n<b>pozor</b> & spol."));
+    test->setNote(QStringLiteral("<b>Pozor</b>, ráno unavený.\nDruhý řádek & spol."));
     test->setSpu(1);
     test->setSex(1);
     test->setVariant(1);

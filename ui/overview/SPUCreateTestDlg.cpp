@@ -101,6 +101,10 @@ SPUCreateTestDlg::SPUCreateTestDlg(QWidget* parent, SPUTest* test)
 
 SPUCreateTestDlg::~SPUCreateTestDlg()
 {
+    // The base destructor hides a dialog that is still shown, which moves the
+    // focus; by then the form is gone, so nothing may reach the slots.
+    disconnect(qApp, &QApplication::focusChanged, this, &SPUCreateTestDlg::focusChanged);
+    disconnect(spuApp->mediaPlayer(), &QMediaPlayer::stateChanged, this, &SPUCreateTestDlg::onMediaPlayerStateChanged);
     delete ui;
 }
 
