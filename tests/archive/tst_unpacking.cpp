@@ -121,10 +121,10 @@ void TestUnpacking::missingArchiveShowsTheBoxOnceAndQuits()
     QCOMPARE(title, QStringLiteral("Korvan"));
     QCOMPARE(icon, int(QMessageBox::Critical));
     QCOMPARE(parent, nullptr);
-    QCOMPARE(text, QStringLiteral("Datové soubory aplikace se nepodařilo rozbalit.\n\nZkontrolujte oprávnění "
-                                  "datové složky ")
-                       + data()
-                       + QStringLiteral("/ nebo kontaktuje správce počítače.\n\nAplikace nemůže pokračovat."));
+    QCOMPARE(text,
+        QStringLiteral("Datové soubory aplikace se nepodařilo rozbalit.\n\nZkontrolujte oprávnění "
+                       "datové složky ")
+            + data() + QStringLiteral("/ nebo kontaktuje správce počítače.\n\nAplikace nemůže pokračovat."));
     QVERIFY(!QFileInfo::exists(data() + QStringLiteral("/Subtests")));
 }
 

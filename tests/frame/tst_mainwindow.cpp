@@ -121,8 +121,8 @@ void TestMainWindow::startsOnTheSignInPage()
     QCOMPARE(m_window->objectName(), QStringLiteral("MainWindow"));
     QCOMPARE(m_window->pages()->count(), 5);
     QCOMPARE(m_window->pages()->currentIndex(), int(MainWindow::LoginPage));
-    const char* classes[] = {"SPULoginWidget", "SPUOverViewWidget", "SPUEditTestWidget", "SPUProtocolWidget",
-                             "SPUAboutWidget"};
+    const char* classes[]
+        = { "SPULoginWidget", "SPUOverViewWidget", "SPUEditTestWidget", "SPUProtocolWidget", "SPUAboutWidget" };
     for (int i = 0; i < 5; ++i)
         QCOMPARE(m_window->pages()->widget(i)->metaObject()->className(), classes[i]);
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Korvan - Přihlášení"));
@@ -217,7 +217,7 @@ void TestMainWindow::buttonsReachTheirSlotOnce()
     SPUTest* test = addTest(status, QStringLiteral("Eva Malá"));
     spuApp->testManager()->setCurrentTest(test->guid());
     // Page changes in between must not leave earlier connections behind.
-    for (int page : {2, 1, 4, 2, 0, 2})
+    for (int page : { 2, 1, 4, 2, 0, 2 })
         m_window->changeWidget(page);
 
     if (!rightButton) {
@@ -348,8 +348,8 @@ void TestMainWindow::documentsOpenFromTemporaryCopies()
     QCOMPARE(m_urls.urls.at(0), m_urls.urls.at(1));
     const QString copy = m_urls.urls.at(0).toLocalFile();
     QCOMPARE(copy, spuApp->tempPath() + QStringLiteral("/license.html"));
-    QCOMPARE(QFileInfo(copy).permissions() & 0x7777, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                       | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    QCOMPARE(QFileInfo(copy).permissions() & 0x7777,
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
     QCOMPARE(QDir(spuApp->tempPath()).entryList(QDir::Files).size(), 1);
 }
 
@@ -388,8 +388,9 @@ void TestMainWindow::failedOpenShowsTheWarning()
     if (!answerer.answered())
         QSKIP("this desktop opened the file");
     QCOMPARE(answerer.icon(), int(QMessageBox::Warning));
-    QCOMPARE(answerer.text(), QStringLiteral("Došlo k chybě při zobrazení dokumentu. Zkontrolujte prosím, zda máte "
-                                             "nainstalovanou aplikaci pro prohlížení souborů ve formátu PDF."));
+    QCOMPARE(answerer.text(),
+        QStringLiteral("Došlo k chybě při zobrazení dokumentu. Zkontrolujte prosím, zda máte "
+                       "nainstalovanou aplikaci pro prohlížení souborů ve formátu PDF."));
     QCOMPARE(answerer.parentWidget(), m_window);
     QCOMPARE(m_window->pages()->currentIndex(), int(MainWindow::LoginPage));
 }
@@ -436,10 +437,10 @@ void TestMainWindow::menuFollowsTheExaminer()
     QStringList texts;
     for (QAction* action : menu->actions())
         texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    QCOMPARE(texts, (QStringList{QStringLiteral("Veřejné dokumenty"), QStringLiteral("Neveřejné dokumenty"),
-                                 QStringLiteral("-"), QStringLiteral("Zařízení pro diktafon"), QStringLiteral("-"),
-                                 QStringLiteral("Zkontrolovat aktualizace"), QStringLiteral("Otevřít webovou stránku"),
-                                 QStringLiteral("-"), QStringLiteral("Ukončit")}));
+    QCOMPARE(texts,
+        (QStringList{ QStringLiteral("Veřejné dokumenty"), QStringLiteral("Neveřejné dokumenty"), QStringLiteral("-"),
+            QStringLiteral("Zařízení pro diktafon"), QStringLiteral("-"), QStringLiteral("Zkontrolovat aktualizace"),
+            QStringLiteral("Otevřít webovou stránku"), QStringLiteral("-"), QStringLiteral("Ukončit") }));
     QMenu* privateDocs = menu->actions().at(1)->menu();
     QVERIFY(!privateDocs->isEnabled());
     // The stored microphone is not offered here, so the setting is cleared.
@@ -462,7 +463,7 @@ void TestMainWindow::menuFollowsTheExaminer()
     }
     QStringList sorted = names;
     std::sort(sorted.begin(), sorted.end(),
-              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+        [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     QCOMPARE(names, sorted);
     signIn(QStringLiteral("Jan Novák"), QStringLiteral("heslo"));
     QVERIFY(m_window->menu()->actions().at(1)->menu()->isEnabled());

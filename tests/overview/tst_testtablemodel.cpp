@@ -1,0 +1,307 @@
+#include "KorvanTestMain.h"
+#include "ModalAnswerer.h"
+#include "SPUApplication.h"
+#include "SPUProbator.h"
+#include "SPUTableView.h"
+#include "SPUTest.h"
+#include "SPUTestEditCellWidget.h"
+#include "SPUTestManager.h"
+#include "SPUTestTableModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+
+namespace {
+
+bool sameImage(const QIcon& icon, const QString& resource)
+{
+    const QImage expected(resource);
+    return !icon.isNull() && icon.pixmap(expected.size()).toImage().convertToFormat(QImage::Format_ARGB32)
+        == expected.convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+class TestTestTableModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void headerLook();
+    void rowsForTests_data();
+    void rowsForTests();
+    void refillReplacesRowsAndSelectsTheFirst();
+    void emptyListLeavesNoRows();
+    void modifyWithoutDialogRefreshesTheRow();
+    void removeAsksFirst_data();
+    void removeAsksFirst();
+    void sortsDatesChronologically();
+    void cellButtonsReachTheModel();
+
+private:
+    SPUTest* makeTest(const QString& name, int status, int variant, const QDateTime& created);
+
+    SPUProbator* m_probator = nullptr;
+    SPUTableView* m_view = nullptr;
+    SPUTestTableModel* m_model = nullptr;
+};
+
+void TestTestTableModel::initTestCase()
+{
+    m_probator = SPUProbator::signIn(QStringLiteral("Jan Novák"), QStringLiteral("heslo"));
+    spuApp->setProbator(m_probator);
+}
+
+void TestTestTableModel::init()
+{
+    m_view = new SPUTableView();
+    m_model = new SPUTestTableModel(m_view);
+    m_view->setModel(m_model);
+    m_view->resize(900, 400);
+    m_view->show();
+}
+
+void TestTestTableModel::cleanup()
+{
+    delete m_view;
+    spuApp->testManager()->clearTests();
+    QDir(spuApp->testsPath()).removeRecursively();
+}
+
+SPUTest* TestTestTableModel::makeTest(const QString& name, int status, int variant, const QDateTime& created)
+{
+    auto* test = new SPUTest(m_probator, nullptr);
+    test->setName(name);
+    test->setStatus(status);
+    test->setVariant(variant);
+    test->setDateCreated(created);
+    spuApp->testManager()->addTest(test);
+    return test;
+}
+
+void TestTestTableModel::headerLook()
+{
+    QCOMPARE(m_model->columnCount(), 5);
+    const QStringList titles{QStringLiteral("Jméno probanda"), QStringLiteral("Datum administrace"),
+                             QStringLiteral("Varianta"), QStringLiteral("Stav testu"), QString()};
+    for (int column = 0; column < 5; ++column) {
+        QStandardItem* item = m_model->horizontalHeaderItem(column);
+        QVERIFY(item);
+        QCOMPARE(item->text(), titles.at(column));
+        QVERIFY(!item->isEditable());
+        if (column < 4) {
+            QCOMPARE(item->foreground().color(), QColor(119, 38, 163));
+            QCOMPARE(item->foreground().style(), Qt::SolidPattern);
+            QCOMPARE(item->font().pointSize(), 10);
+            QCOMPARE(item->font().weight(), 75);
+            QVERIFY(!item->font().italic());
+            QCOMPARE(item->font().family(), QApplication::font().family());
+            QVERIFY(item->textAlignment() & Qt::AlignLeft);
+        }
+    }
+}
+
+void TestTestTableModel::rowsForTests_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("variant");
+    QTest::addColumn<QString>("statusText");
+    QTest::addColumn<QString>("dot");
+    QTest::addColumn<QString>("variantText");
+    QTest::newRow("new") << 0 << 0 << "Nový" << "dot_red" << "Základní";
+    QTest::newRow("ongoing") << 1 << 1 << "Probíhající" << "dot_red" << "Opakovaná";
+    QTest::newRow("to check") << 2 << 0 << "Ke kontrole" << "dot_yellow" << "Základní";
+    QTest::newRow("closed") << 3 << 0 << "Uzavřený, neodeslaný" << "dot_green" << "Základní";
+    QTest::newRow("sent") << 4 << 1 << "Uzavřený, odeslaný" << "dot_blue" << "Opakovaná";
+    QTest::newRow("unknown status, unknown variant") << 9 << 5 << "" << "" << "";
+}
+
+void TestTestTableModel::rowsForTests()
+{
+    QFETCH(int, status);
+    QFETCH(int, variant);
+    QFETCH(QString, statusText);
+    QFETCH(QString, dot);
+    QFETCH(QString, variantText);
+    const QDateTime created(QDate(2014, 3, 5), QTime(9, 7), Qt::OffsetFromUTC, 3600);
+    SPUTest* test = makeTest(QStringLiteral("Eliška Nováková"), status, variant, created);
+    m_model->addtests({test});
+    QCOMPARE(m_model->rowCount(), 1);
+    QCOMPARE(m_model->item(0, 0)->text(), QStringLiteral("Eliška Nováková"));
+    const QVariant date = m_model->item(0, 1)->data(Qt::DisplayRole);
+    QCOMPARE(date.userType(), int(QMetaType::QDateTime));
+    QCOMPARE(date.toDateTime(), created);
+    if (variantText.isEmpty())
+        QCOMPARE(m_model->item(0, 2), nullptr);
+    else
+        QCOMPARE(m_model->item(0, 2)->text(), variantText);
+    QCOMPARE(m_model->item(0, 3)->text(), statusText);
+    const QIcon icon = m_model->item(0, 3)->icon();
+    if (dot.isEmpty()) {
+        QVERIFY(icon.pixmap(12, 12).isNull());
+    } else {
+        QVERIFY(sameImage(icon, QStringLiteral(":/Images/Images/%1.png").arg(dot)));
+        // A selected row shows the same dot.
+        QCOMPARE(icon.pixmap(QSize(12, 12), QIcon::Selected).toImage(), icon.pixmap(QSize(12, 12)).toImage());
+    }
+    QCOMPARE(m_model->item(0, 4), nullptr);
+    QCOMPARE(SPUTableView::guidOfRow(m_view, 0), test->guid());
+    // The GUID is carried by the cell widget only.
+    for (int column = 0; column < 4; ++column) {
+        if (QStandardItem* item = m_model->item(0, column)) {
+            for (int role = 0; role < Qt::UserRole + 10; ++role)
+                QVERIFY(item->data(role).toString() != test->guid());
+        }
+    }
+}
+
+void TestTestTableModel::refillReplacesRowsAndSelectsTheFirst()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    SPUTest* a = makeTest(QStringLiteral("A"), 1, 0, now);
+    SPUTest* b = makeTest(QStringLiteral("B"), 3, 0, now);
+    SPUTest* c = makeTest(QStringLiteral("C"), 2, 1, now);
+    QFile protocol(b->protocolPath(false));
+    QVERIFY(QDir().mkpath(QFileInfo(protocol).path()));
+    QVERIFY(protocol.open(QIODevice::WriteOnly));
+    protocol.close();
+
+    QSignalSpy changed(m_model, &SPUTestTableModel::testModelChanged);
+    m_model->addtests({a, b, c});
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(m_model->rowCount(), 3);
+    QCOMPARE(m_view->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(m_view->selectionModel()->selectedRows().first().row(), 0);
+    QStringList guids;
+    for (int row = 0; row < 3; ++row) {
+        guids << SPUTableView::guidOfRow(m_view, row);
+        SPUTestEditCellWidget* cell = SPUTableView::cellWidgetOfRow(m_view, row);
+        QCOMPARE(cell->findChild<QWidget*>("pushButtonProtocol")->isVisible(), guids.last() == b->guid());
+    }
+    QCOMPARE(guids, (QStringList{a->guid(), b->guid(), c->guid()}));
+
+    QPointer<SPUTestEditCellWidget> old = SPUTableView::cellWidgetOfRow(m_view, 0);
+    m_model->addtests({c});
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(m_model->rowCount(), 1);
+    QCOMPARE(SPUTableView::guidOfRow(m_view, 0), c->guid());
+    QTRY_VERIFY(!old);
+}
+
+void TestTestTableModel::emptyListLeavesNoRows()
+{
+    m_model->addtests({makeTest(QStringLiteral("A"), 1, 0, QDateTime::currentDateTime())});
+    QSignalSpy changed(m_model, &SPUTestTableModel::testModelChanged);
+    m_model->addtests({});
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(m_model->rowCount(), 0);
+    QVERIFY(m_view->selectionModel()->selectedRows().isEmpty());
+}
+
+void TestTestTableModel::modifyWithoutDialogRefreshesTheRow()
+{
+    SPUTest* test = makeTest(QStringLiteral("Staré jméno"), 1, 0, QDateTime::currentDateTime());
+    SPUTest* other = makeTest(QStringLiteral("Jiný"), 1, 0, QDateTime::currentDateTime());
+    m_model->addtests({test, other});
+    SPUTestEditCellWidget* cell = SPUTableView::cellWidgetOfRow(m_view, 0);
+    QVERIFY(!cell->findChild<QWidget*>("pushButtonProtocol")->isVisible());
+
+    test->setName(QStringLiteral("Nové jméno"));
+    test->setStatus(SPUTest::Finished);
+    test->setVariant(3); // the old variant cell stays
+    QVERIFY(QDir().mkpath(QFileInfo(test->protocolPath(false)).path()));
+    QFile protocol(test->protocolPath(false));
+    QVERIFY(protocol.open(QIODevice::WriteOnly));
+    protocol.close();
+    m_model->modifyTest(test->guid(), true);
+    QCOMPARE(m_model->item(0, 0)->text(), QStringLiteral("Nové jméno"));
+    QCOMPARE(m_model->item(0, 2)->text(), QStringLiteral("Základní"));
+    QCOMPARE(m_model->item(0, 3)->text(), QStringLiteral("Uzavřený, neodeslaný"));
+    QVERIFY(cell->findChild<QWidget*>("pushButtonProtocol")->isVisible());
+    QCOMPARE(m_model->item(1, 0)->text(), QStringLiteral("Jiný"));
+
+    // A vanished protocol keeps the button until the next refill.
+    QFile::remove(test->protocolPath(false));
+    m_model->modifyTest(test->guid(), true);
+    QVERIFY(cell->findChild<QWidget*>("pushButtonProtocol")->isVisible());
+
+    // A GUID the store does not hold: nothing, and no dialog either.
+    ModalAnswerer answerer;
+    answerer.pressEscape();
+    m_model->modifyTest(QStringLiteral("00000000-0000-4000-8000-000000000000"));
+    QTest::qWait(50);
+    QVERIFY(!answerer.answered());
+}
+
+void TestTestTableModel::removeAsksFirst_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("no") << QStringLiteral("No") << false;
+    QTest::newRow("yes") << QStringLiteral("Yes") << true;
+}
+
+void TestTestTableModel::removeAsksFirst()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, removed);
+    SPUTest* test = makeTest(QStringLiteral("Mazaný"), 1, 0, QDateTime::currentDateTime());
+    const QString guid = test->guid();
+    m_model->addtests({test});
+    ModalAnswerer answerer;
+    answerer.clickButton(answer);
+    m_model->removeTest(guid);
+    QVERIFY(answerer.answered());
+    QCOMPARE(answerer.text(), QStringLiteral("Smazat test?"));
+    QCOMPARE(answerer.title(), QString());
+    QCOMPARE(answerer.icon(), int(QMessageBox::Question));
+    QVERIFY(answerer.windowFlags().testFlag(Qt::MSWindowsFixedSizeDialogHint));
+    QCOMPARE(spuApp->testManager()->testOfGuid(guid) == nullptr, removed);
+    QCOMPARE(QFileInfo::exists(spuApp->testsPath() + QLatin1Char('/') + guid), !removed);
+    // The model removes no row itself; the overview refills it on the store's signal.
+    QCOMPARE(m_model->rowCount(), 1);
+}
+
+void TestTestTableModel::sortsDatesChronologically()
+{
+    // As text "10. 1." sorts before "9. 1."; as dates it comes after.
+    SPUTest* ninth = makeTest(QStringLiteral("Devátý"), 1, 0, QDateTime(QDate(2014, 1, 9), QTime(8, 0)));
+    SPUTest* tenth = makeTest(QStringLiteral("Desátý"), 1, 0, QDateTime(QDate(2014, 1, 10), QTime(8, 0)));
+    SPUTest* later = makeTest(QStringLiteral("Pozdější"), 1, 0, QDateTime(QDate(2015, 2, 1), QTime(8, 0)));
+    m_model->addtests({later, tenth, ninth});
+    m_model->sort(1, Qt::AscendingOrder);
+    QCOMPARE(SPUTableView::guidOfRow(m_view, 0), ninth->guid());
+    QCOMPARE(SPUTableView::guidOfRow(m_view, 1), tenth->guid());
+    QCOMPARE(SPUTableView::guidOfRow(m_view, 2), later->guid());
+}
+
+void TestTestTableModel::cellButtonsReachTheModel()
+{
+    SPUTest* test = makeTest(QStringLiteral("Protokol"), 3, 0, QDateTime::currentDateTime());
+    m_model->addtests({test});
+    QSignalSpy protocol(m_model, &SPUTestTableModel::showTestProtocol);
+    SPUTestEditCellWidget* cell = SPUTableView::cellWidgetOfRow(m_view, 0);
+    emit cell->showTestProtocol(test->guid());
+    QCOMPARE(protocol.count(), 1);
+    QCOMPARE(protocol.at(0).at(0).toString(), test->guid());
+
+    ModalAnswerer answerer;
+    answerer.clickButton(QStringLiteral("No"));
+    QTest::mouseClick(cell->findChild<QWidget*>("pushButtonDelete"), Qt::LeftButton);
+    QVERIFY(answerer.answered());
+    QCOMPARE(answerer.text(), QStringLiteral("Smazat test?"));
+
+    // The modify button opens the dialog for this test.
+    ModalAnswerer dialog;
+    dialog.pressEscape();
+    QTest::mouseClick(cell->findChild<QWidget*>("pushButtonModify"), Qt::LeftButton);
+    QVERIFY(dialog.answered());
+    QCOMPARE(dialog.title(), QStringLiteral("Úprava testu"));
+}
+
+KORVAN_TEST_MAIN(TestTestTableModel)
+#include "tst_testtablemodel.moc"

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QIcon>
+#include <QList>
+#include <QStandardItemModel>
+#include <QString>
+
+class QTableView;
+class SPUTest;
+
+// The rows of the overview's table: one per test, five columns (proband,
+// administration date, variant, status with its dot, and the row's cell
+// widget with the protocol, modify and delete buttons). The model owns no
+// test data; every row is built from the test record, and the test's GUID
+// lives only in the row's cell widget. Its parent is the table view.
+class SPUTestTableModel : public QStandardItemModel
+{
+    Q_OBJECT
+
+public:
+    explicit SPUTestTableModel(QObject* parent);
+
+    // The dot and the text of a status, as the status column shows them.
+    static QIcon statusIcon(int status);
+    static QString statusText(int status);
+
+signals:
+    void testModelChanged();
+    void showTestProtocol(QString guid);
+
+public slots:
+    void addtest(SPUTest* test);
+    void addtests(QList<SPUTest*> tests);
+    void modifyTest(QString guid, bool noDialog);
+    void modifyTest(QString guid);
+    void removeTest(QString guid);
+
+private:
+    QTableView* view() const;
+    static QStandardItem* nameItem(const SPUTest* test);
+    static QStandardItem* dateItem(const SPUTest* test);
+    static QStandardItem* variantItem(const SPUTest* test);
+    static QStandardItem* statusItem(const SPUTest* test);
+};
