@@ -96,16 +96,17 @@ QStandardItem* SPUTestTableModel::statusItem(const SPUTest* test)
     return new QStandardItem(statusIcon(test->status()), statusText(test->status()));
 }
 
-void SPUTestTableModel::addtest(SPUTest* test)
+void SPUTestTableModel::appendItems(const SPUTest* test)
 {
-    if (!test)
-        return;
     const int row = rowCount();
     appendRow(QList<QStandardItem*>{nameItem(test), dateItem(test)});
     if (QStandardItem* variant = variantItem(test))
         setItem(row, 2, variant);
     setItem(row, 3, statusItem(test));
+}
 
+void SPUTestTableModel::installCellWidget(int row, const SPUTest* test)
+{
     auto* cell = new SPUTestEditCellWidget(test->guid());
     if (test->hasProtocol())
         cell->showProtocolButton();
@@ -118,11 +119,29 @@ void SPUTestTableModel::addtest(SPUTest* test)
         delete cell;
 }
 
+void SPUTestTableModel::addtest(SPUTest* test)
+{
+    if (!test)
+        return;
+    appendItems(test);
+    installCellWidget(rowCount() - 1, test);
+}
+
 void SPUTestTableModel::addtests(QList<SPUTest*> tests)
 {
     removeRows(0, rowCount());
-    for (SPUTest* test : tests)
-        addtest(test);
+    // All rows first, then their cell widgets: a visible view lays out every
+    // cell widget it already has whenever a row is inserted, so installing
+    // them row by row would cost the square of the number of rows.
+    for (const SPUTest* test : qAsConst(tests)) {
+        if (test)
+            appendItems(test);
+    }
+    int row = 0;
+    for (const SPUTest* test : qAsConst(tests)) {
+        if (test)
+            installCellWidget(row++, test);
+    }
     if (!tests.isEmpty() && view())
         view()->selectRow(0);
     emit testModelChanged();

@@ -37,6 +37,8 @@ public slots:
 
 private:
     QTableView* view() const;
+    void appendItems(const SPUTest* test);
+    void installCellWidget(int row, const SPUTest* test);
     static QStandardItem* nameItem(const SPUTest* test);
     static QStandardItem* dateItem(const SPUTest* test);
     static QStandardItem* variantItem(const SPUTest* test);
