@@ -38,9 +38,9 @@ void plainRefill(QStandardItemModel& model, const QList<SPUTest*>& tests)
     for (const SPUTest* test : tests) {
         auto* date = new QStandardItem();
         date->setData(test->dateCreated(), Qt::DisplayRole);
-        model.appendRow({new QStandardItem(test->name()), date, new QStandardItem(QStringLiteral("Základní")),
-                         new QStandardItem(SPUTestTableModel::statusIcon(test->status()),
-                                           SPUTestTableModel::statusText(test->status()))});
+        model.appendRow({ new QStandardItem(test->name()), date, new QStandardItem(QStringLiteral("Základní")),
+            new QStandardItem(
+                SPUTestTableModel::statusIcon(test->status()), SPUTestTableModel::statusText(test->status())) });
     }
 }
 
@@ -62,9 +62,10 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         counts << QString::fromLocal8Bit(argv[i]).toInt();
     if (counts.isEmpty())
-        counts = {2000, 10000};
+        counts = { 2000, 10000 };
 
-    spuApp->testManager()->setArchivePath(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/appdata.lib"));
+    spuApp->testManager()->setArchivePath(
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/appdata.lib"));
     SPUProbator* probator = SPUProbator::signIn(QStringLiteral("Bench Examiner"), QStringLiteral("bench"));
     spuApp->setProbator(probator);
     MainWindow window;
@@ -74,9 +75,8 @@ int main(int argc, char** argv)
     SPUOverViewWidget* overview = window.overviewWidget();
     auto* search = overview->findChild<QLineEdit*>(QStringLiteral("lineEditSearch"));
 
-    const QString names[] = {QStringLiteral("Adam Černý"), QStringLiteral("Běla Šťastná"),
-                             QStringLiteral("Cyril Malý"), QStringLiteral("Dana Veselá"),
-                             QStringLiteral("Emil Novotný")};
+    const QString names[] = { QStringLiteral("Adam Černý"), QStringLiteral("Běla Šťastná"),
+        QStringLiteral("Cyril Malý"), QStringLiteral("Dana Veselá"), QStringLiteral("Emil Novotný") };
     for (int count : counts) {
         // As at a sign-in: the tests are on disk and the store loads them.
         for (int n = 0; n < count; ++n) {
@@ -121,7 +121,8 @@ int main(int argc, char** argv)
         }
         search->clear();
         const qint64 r = median(refill), p = std::max<qint64>(1, median(plain)), k = median(keystroke);
-        out << count << " rows: sign-in load and first refill " << loadAndShow << " ms, refill " << r << " ms, search keystroke (\"c\") " << k << " ms, plain refill " << p
+        out << count << " rows: sign-in load and first refill " << loadAndShow << " ms, refill " << r
+            << " ms, search keystroke (\"c\") " << k << " ms, plain refill " << p
             << " ms, refill / plain = " << QString::number(double(r) / double(p), 'f', 1) << "\n";
         out.flush();
         spuApp->testManager()->clearTests();

@@ -40,10 +40,7 @@ private slots:
     void headerIndicatorAndColumnWidths();
 
 private:
-    SPUCirclePushButton* circle(const char* name) const
-    {
-        return m_overview->findChild<SPUCirclePushButton*>(name);
-    }
+    SPUCirclePushButton* circle(const char* name) const { return m_overview->findChild<SPUCirclePushButton*>(name); }
     SPUTableView* table() const { return m_overview->findChild<SPUTableView*>("tableViewTests"); }
     QStringList shownNames() const;
     SPUTest* addTest(const QString& name, int status);
@@ -100,16 +97,17 @@ QStringList TestOverview::shownNames() const
 
 void TestOverview::circlesAndCaptions()
 {
-    const struct {
+    const struct
+    {
         const char* name;
         const char* sprite;
         const char* text;
     } circles[] = {
-        {"circleNew", "purple", "+"},
-        {"circleOngoing", "red", "0"},
-        {"circleToCheck", "yellow", "0"},
-        {"circleFinished", "green", "0"},
-        {"circleArchived", "blue", "0"},
+        { "circleNew", "purple", "+" },
+        { "circleOngoing", "red", "0" },
+        { "circleToCheck", "yellow", "0" },
+        { "circleFinished", "green", "0" },
+        { "circleArchived", "blue", "0" },
     };
     for (const auto& c : circles) {
         SPUCirclePushButton* button = circle(c.name);
@@ -121,8 +119,8 @@ void TestOverview::circlesAndCaptions()
         QVERIFY(button->font().bold());
         QCOMPARE(button->palette().color(QPalette::Disabled, QPalette::ButtonText), QColor(Qt::white));
         QCOMPARE(button->backGroundBitmap().toImage(),
-                 QImage(QStringLiteral(":/Images/Images/circle_big_%1_inone.png").arg(QLatin1String(c.sprite)))
-                     .convertToFormat(button->backGroundBitmap().toImage().format()));
+            QImage(QStringLiteral(":/Images/Images/circle_big_%1_inone.png").arg(QLatin1String(c.sprite)))
+                .convertToFormat(button->backGroundBitmap().toImage().format()));
     }
     QStringList captions;
     for (QLabel* label : m_overview->findChildren<QLabel*>()) {
@@ -130,9 +128,8 @@ void TestOverview::circlesAndCaptions()
             captions << label->text();
     }
     captions.sort();
-    QStringList expected{QStringLiteral("AKTUÁLNĚ\nPROBÍHAJÍCÍ"), QStringLiteral("K DOPLNĚNÍ,\nKE KONTROLE"),
-                         QStringLiteral("NOVÝ"), QStringLiteral("UZAVŘENÉ,\nK ODESLÁNÍ"),
-                         QStringLiteral("UZAVŘENÉ,\nODESLANÉ")};
+    QStringList expected{ QStringLiteral("AKTUÁLNĚ\nPROBÍHAJÍCÍ"), QStringLiteral("K DOPLNĚNÍ,\nKE KONTROLE"),
+        QStringLiteral("NOVÝ"), QStringLiteral("UZAVŘENÉ,\nK ODESLÁNÍ"), QStringLiteral("UZAVŘENÉ,\nODESLANÉ") };
     expected.sort();
     QCOMPARE(captions, expected);
     // Neighbouring circles touch, so their bars make one line.
@@ -173,11 +170,11 @@ void TestOverview::countsAndFilters()
 
     QTest::mouseClick(circle("circleArchived"), Qt::LeftButton);
     QCOMPARE(m_overview->statusFilter(), 4);
-    QCOMPARE(shownNames(), (QStringList{QStringLiteral("S1"), QStringLiteral("S2"), QStringLiteral("S3")}));
+    QCOMPARE(shownNames(), (QStringList{ QStringLiteral("S1"), QStringLiteral("S2"), QStringLiteral("S3") }));
     QTest::mouseClick(circle("circleOngoing"), Qt::LeftButton);
     QCOMPARE(m_overview->statusFilter(), 1);
     QVERIFY(!circle("circleArchived")->isChecked());
-    QCOMPARE(shownNames(), (QStringList{QStringLiteral("O1"), QStringLiteral("O2")}));
+    QCOMPARE(shownNames(), (QStringList{ QStringLiteral("O1"), QStringLiteral("O2") }));
     // A refresh keeps the filter.
     addTest(QStringLiteral("O3"), 1);
     QCOMPARE(shownNames().size(), 3);
@@ -191,10 +188,11 @@ void TestOverview::searchIgnoresDiacriticsAndDisablesFilters_data()
 {
     QTest::addColumn<QString>("keyword");
     QTest::addColumn<QStringList>("found");
-    QTest::newRow("plain letters find accents") << QStringLiteral("cerny") << QStringList{QStringLiteral("Adam Černý")};
-    QTest::newRow("accents too") << QStringLiteral("ČERN") << QStringList{QStringLiteral("Adam Černý")};
+    QTest::newRow("plain letters find accents")
+        << QStringLiteral("cerny") << QStringList{ QStringLiteral("Adam Černý") };
+    QTest::newRow("accents too") << QStringLiteral("ČERN") << QStringList{ QStringLiteral("Adam Černý") };
     QTest::newRow("part of a name") << QStringLiteral("ová")
-                                    << QStringList{QStringLiteral("Běla Šťastná-Nová"), QStringLiteral("Iva Malová")};
+                                    << QStringList{ QStringLiteral("Běla Šťastná-Nová"), QStringLiteral("Iva Malová") };
     QTest::newRow("nothing") << QStringLiteral("xyz") << QStringList();
 }
 
@@ -215,7 +213,7 @@ void TestOverview::searchIgnoresDiacriticsAndDisablesFilters()
     search->insert(keyword);
     QCOMPARE(search->text(), keyword);
     QCOMPARE(shownNames(), found);
-    for (const char* name : {"circleOngoing", "circleToCheck", "circleFinished", "circleArchived"}) {
+    for (const char* name : { "circleOngoing", "circleToCheck", "circleFinished", "circleArchived" }) {
         QVERIFY(!circle(name)->isChecked());
         QVERIFY(!circle(name)->isEnabled());
     }
@@ -228,7 +226,7 @@ void TestOverview::searchIgnoresDiacriticsAndDisablesFilters()
 
     search->clear();
     QCOMPARE(m_overview->model()->rowCount(), 4);
-    for (const char* name : {"circleOngoing", "circleToCheck", "circleFinished", "circleArchived"})
+    for (const char* name : { "circleOngoing", "circleToCheck", "circleFinished", "circleArchived" })
         QVERIFY(circle(name)->isEnabled());
 
     // Signing out clears the field.
@@ -268,7 +266,7 @@ void TestOverview::creatingATestSwitchesToOngoing()
     QCOMPARE(m_overview->statusFilter(), 1);
     QVERIFY(circle("circleOngoing")->isChecked());
     QVERIFY(!circle("circleToCheck")->isChecked());
-    QCOMPARE(shownNames(), QStringList{QStringLiteral("Nováček")});
+    QCOMPARE(shownNames(), QStringList{ QStringLiteral("Nováček") });
     QVERIFY(!circle("circleNew")->isChecked());
 }
 
@@ -387,8 +385,9 @@ void TestOverview::sendQuestion()
             QVERIFY(button->isEnabled());
     }
     texts.sort();
-    QCOMPARE(texts, (QStringList{QStringLiteral("Jen moje"), QStringLiteral("Nyní nic neodesílat"),
-                                 QStringLiteral("Všech uživatelů")}));
+    QCOMPARE(texts,
+        (QStringList{
+            QStringLiteral("Jen moje"), QStringLiteral("Nyní nic neodesílat"), QStringLiteral("Všech uživatelů") }));
     QCOMPARE(box->defaultButton()->text(), QStringLiteral("Nyní nic neodesílat"));
 
     // Sending reaches the store, which says that this build cannot send yet.
@@ -424,10 +423,10 @@ void TestOverview::headerIndicatorAndColumnWidths()
     addTest(QStringLiteral("B"), 2);
     QHeaderView* header = table()->horizontalHeader();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      QPoint(header->sectionViewportPosition(4) + 5, header->height() / 2));
+        QPoint(header->sectionViewportPosition(4) + 5, header->height() / 2));
     QVERIFY(!header->isSortIndicatorShown());
     QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      QPoint(header->sectionViewportPosition(0) + 5, header->height() / 2));
+        QPoint(header->sectionViewportPosition(0) + 5, header->height() / 2));
     QVERIFY(header->isSortIndicatorShown());
 
     for (int column = 0; column < 5; ++column)

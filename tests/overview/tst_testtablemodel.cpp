@@ -17,7 +17,8 @@ namespace {
 bool sameImage(const QIcon& icon, const QString& resource)
 {
     const QImage expected(resource);
-    return !icon.isNull() && icon.pixmap(expected.size()).toImage().convertToFormat(QImage::Format_ARGB32)
+    return !icon.isNull()
+        && icon.pixmap(expected.size()).toImage().convertToFormat(QImage::Format_ARGB32)
         == expected.convertToFormat(QImage::Format_ARGB32);
 }
 
@@ -86,8 +87,8 @@ SPUTest* TestTestTableModel::makeTest(const QString& name, int status, int varia
 void TestTestTableModel::headerLook()
 {
     QCOMPARE(m_model->columnCount(), 5);
-    const QStringList titles{QStringLiteral("Jméno probanda"), QStringLiteral("Datum administrace"),
-                             QStringLiteral("Varianta"), QStringLiteral("Stav testu"), QString()};
+    const QStringList titles{ QStringLiteral("Jméno probanda"), QStringLiteral("Datum administrace"),
+        QStringLiteral("Varianta"), QStringLiteral("Stav testu"), QString() };
     for (int column = 0; column < 5; ++column) {
         QStandardItem* item = m_model->horizontalHeaderItem(column);
         QVERIFY(item);
@@ -112,12 +113,24 @@ void TestTestTableModel::rowsForTests_data()
     QTest::addColumn<QString>("statusText");
     QTest::addColumn<QString>("dot");
     QTest::addColumn<QString>("variantText");
-    QTest::newRow("new") << 0 << 0 << "Nový" << "dot_red" << "Základní";
-    QTest::newRow("ongoing") << 1 << 1 << "Probíhající" << "dot_red" << "Opakovaná";
-    QTest::newRow("to check") << 2 << 0 << "Ke kontrole" << "dot_yellow" << "Základní";
-    QTest::newRow("closed") << 3 << 0 << "Uzavřený, neodeslaný" << "dot_green" << "Základní";
-    QTest::newRow("sent") << 4 << 1 << "Uzavřený, odeslaný" << "dot_blue" << "Opakovaná";
-    QTest::newRow("unknown status, unknown variant") << 9 << 5 << "" << "" << "";
+    QTest::newRow("new") << 0 << 0 << "Nový"
+                         << "dot_red"
+                         << "Základní";
+    QTest::newRow("ongoing") << 1 << 1 << "Probíhající"
+                             << "dot_red"
+                             << "Opakovaná";
+    QTest::newRow("to check") << 2 << 0 << "Ke kontrole"
+                              << "dot_yellow"
+                              << "Základní";
+    QTest::newRow("closed") << 3 << 0 << "Uzavřený, neodeslaný"
+                            << "dot_green"
+                            << "Základní";
+    QTest::newRow("sent") << 4 << 1 << "Uzavřený, odeslaný"
+                          << "dot_blue"
+                          << "Opakovaná";
+    QTest::newRow("unknown status, unknown variant") << 9 << 5 << ""
+                                                     << ""
+                                                     << "";
 }
 
 void TestTestTableModel::rowsForTests()
@@ -129,7 +142,7 @@ void TestTestTableModel::rowsForTests()
     QFETCH(QString, variantText);
     const QDateTime created(QDate(2014, 3, 5), QTime(9, 7), Qt::OffsetFromUTC, 3600);
     SPUTest* test = makeTest(QStringLiteral("Eliška Nováková"), status, variant, created);
-    m_model->addtests({test});
+    m_model->addtests({ test });
     QCOMPARE(m_model->rowCount(), 1);
     QCOMPARE(m_model->item(0, 0)->text(), QStringLiteral("Eliška Nováková"));
     const QVariant date = m_model->item(0, 1)->data(Qt::DisplayRole);
@@ -171,7 +184,7 @@ void TestTestTableModel::refillReplacesRowsAndSelectsTheFirst()
     protocol.close();
 
     QSignalSpy changed(m_model, &SPUTestTableModel::testModelChanged);
-    m_model->addtests({a, b, c});
+    m_model->addtests({ a, b, c });
     QCOMPARE(changed.count(), 1);
     QCOMPARE(m_model->rowCount(), 3);
     QCOMPARE(m_view->selectionModel()->selectedRows().size(), 1);
@@ -182,10 +195,10 @@ void TestTestTableModel::refillReplacesRowsAndSelectsTheFirst()
         SPUTestEditCellWidget* cell = SPUTableView::cellWidgetOfRow(m_view, row);
         QCOMPARE(cell->findChild<QWidget*>("pushButtonProtocol")->isVisible(), guids.last() == b->guid());
     }
-    QCOMPARE(guids, (QStringList{a->guid(), b->guid(), c->guid()}));
+    QCOMPARE(guids, (QStringList{ a->guid(), b->guid(), c->guid() }));
 
     QPointer<SPUTestEditCellWidget> old = SPUTableView::cellWidgetOfRow(m_view, 0);
-    m_model->addtests({c});
+    m_model->addtests({ c });
     QCOMPARE(changed.count(), 2);
     QCOMPARE(m_model->rowCount(), 1);
     QCOMPARE(SPUTableView::guidOfRow(m_view, 0), c->guid());
@@ -194,7 +207,7 @@ void TestTestTableModel::refillReplacesRowsAndSelectsTheFirst()
 
 void TestTestTableModel::emptyListLeavesNoRows()
 {
-    m_model->addtests({makeTest(QStringLiteral("A"), 1, 0, QDateTime::currentDateTime())});
+    m_model->addtests({ makeTest(QStringLiteral("A"), 1, 0, QDateTime::currentDateTime()) });
     QSignalSpy changed(m_model, &SPUTestTableModel::testModelChanged);
     m_model->addtests({});
     QCOMPARE(changed.count(), 1);
@@ -206,7 +219,7 @@ void TestTestTableModel::modifyWithoutDialogRefreshesTheRow()
 {
     SPUTest* test = makeTest(QStringLiteral("Staré jméno"), 1, 0, QDateTime::currentDateTime());
     SPUTest* other = makeTest(QStringLiteral("Jiný"), 1, 0, QDateTime::currentDateTime());
-    m_model->addtests({test, other});
+    m_model->addtests({ test, other });
     SPUTestEditCellWidget* cell = SPUTableView::cellWidgetOfRow(m_view, 0);
     QVERIFY(!cell->findChild<QWidget*>("pushButtonProtocol")->isVisible());
 
@@ -251,7 +264,7 @@ void TestTestTableModel::removeAsksFirst()
     QFETCH(bool, removed);
     SPUTest* test = makeTest(QStringLiteral("Mazaný"), 1, 0, QDateTime::currentDateTime());
     const QString guid = test->guid();
-    m_model->addtests({test});
+    m_model->addtests({ test });
     ModalAnswerer answerer;
     answerer.clickButton(answer);
     m_model->removeTest(guid);
@@ -272,7 +285,7 @@ void TestTestTableModel::sortsDatesChronologically()
     SPUTest* ninth = makeTest(QStringLiteral("Devátý"), 1, 0, QDateTime(QDate(2014, 1, 9), QTime(8, 0)));
     SPUTest* tenth = makeTest(QStringLiteral("Desátý"), 1, 0, QDateTime(QDate(2014, 1, 10), QTime(8, 0)));
     SPUTest* later = makeTest(QStringLiteral("Pozdější"), 1, 0, QDateTime(QDate(2015, 2, 1), QTime(8, 0)));
-    m_model->addtests({later, tenth, ninth});
+    m_model->addtests({ later, tenth, ninth });
     m_model->sort(1, Qt::AscendingOrder);
     QCOMPARE(SPUTableView::guidOfRow(m_view, 0), ninth->guid());
     QCOMPARE(SPUTableView::guidOfRow(m_view, 1), tenth->guid());
@@ -282,7 +295,7 @@ void TestTestTableModel::sortsDatesChronologically()
 void TestTestTableModel::cellButtonsReachTheModel()
 {
     SPUTest* test = makeTest(QStringLiteral("Protokol"), 3, 0, QDateTime::currentDateTime());
-    m_model->addtests({test});
+    m_model->addtests({ test });
     QSignalSpy protocol(m_model, &SPUTestTableModel::showTestProtocol);
     SPUTestEditCellWidget* cell = SPUTableView::cellWidgetOfRow(m_view, 0);
     emit cell->showTestProtocol(test->guid());

@@ -15,7 +15,7 @@
 SPUTestTableModel::SPUTestTableModel(QObject* parent)
     : QStandardItemModel(0, 5, parent)
 {
-    const QString titles[] = {tr("Jméno probanda"), tr("Datum administrace"), tr("Varianta"), tr("Stav testu")};
+    const QString titles[] = { tr("Jméno probanda"), tr("Datum administrace"), tr("Varianta"), tr("Stav testu") };
     QFont font(QApplication::font().family(), 10);
     font.setWeight(QFont::Bold);
     font.setItalic(false);
@@ -39,9 +39,8 @@ QTableView* SPUTestTableModel::view() const
 
 QIcon SPUTestTableModel::statusIcon(int status)
 {
-    static const char* const dots[] = {":/Images/Images/dot_red.png", ":/Images/Images/dot_red.png",
-                                       ":/Images/Images/dot_yellow.png", ":/Images/Images/dot_green.png",
-                                       ":/Images/Images/dot_blue.png"};
+    static const char* const dots[] = { ":/Images/Images/dot_red.png", ":/Images/Images/dot_red.png",
+        ":/Images/Images/dot_yellow.png", ":/Images/Images/dot_green.png", ":/Images/Images/dot_blue.png" };
     const QPixmap pixmap = status >= 0 && status <= 4 ? QPixmap(QString::fromLatin1(dots[status])) : QPixmap();
     // One picture for every mode, so that a selected row shows its dot unchanged.
     QIcon icon;
@@ -99,7 +98,7 @@ QStandardItem* SPUTestTableModel::statusItem(const SPUTest* test)
 void SPUTestTableModel::appendItems(const SPUTest* test)
 {
     const int row = rowCount();
-    appendRow(QList<QStandardItem*>{nameItem(test), dateItem(test)});
+    appendRow(QList<QStandardItem*>{ nameItem(test), dateItem(test) });
     if (QStandardItem* variant = variantItem(test))
         setItem(row, 2, variant);
     setItem(row, 3, statusItem(test));
@@ -183,7 +182,7 @@ void SPUTestTableModel::modifyTest(QString guid, bool noDialog)
 void SPUTestTableModel::removeTest(QString guid)
 {
     const int answer = SPUMessageBox::exec(QMessageBox::Question, QString(), tr("Smazat test?"),
-                                           QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+        QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
     if (answer == QMessageBox::Yes)
         spuApp->testManager()->removeTestOfGuid(guid);
 }
