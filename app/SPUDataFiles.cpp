@@ -1,6 +1,7 @@
 #include "SPUDataFiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -18,6 +19,15 @@ bool SPUDataFiles::writeFileAtomically(const QString& path, const QByteArray& da
         return false;
     restrictToOwner(path);
     return true;
+}
+
+bool SPUDataFiles::readJsonFile(const QString& path, QJsonDocument* document)
+{
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return false;
+    *document = QJsonDocument::fromJson(file.readAll());
+    return !document->isNull();
 }
 
 bool SPUDataFiles::makePrivatePath(const QString& path)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonDocument>
 #include <QString>
 
 // The one place where the program writes its data files and makes its data
@@ -13,6 +14,10 @@ class SPUDataFiles
 public:
     // Replaces the file at `path` with `data`. The folder must exist.
     static bool writeFileAtomically(const QString& path, const QByteArray& data);
+
+    // Reads a JSON data file; false when it is missing, unreadable or not
+    // JSON (a null document).
+    static bool readJsonFile(const QString& path, QJsonDocument* document);
 
     // Creates `path` with all missing parents; every folder created gets
     // owner-only permissions, and so does `path` itself.

@@ -44,11 +44,8 @@ void SPUTest::createSubTests()
 
 SPUTest* SPUTest::fromFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
-        return nullptr;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
-    if (doc.isNull())
+    QJsonDocument doc;
+    if (!SPUDataFiles::readJsonFile(path, &doc))
         return nullptr;
     const QJsonObject object = doc.object();
 
