@@ -1,5 +1,7 @@
 #include "SPUArchiveExtractor.h"
 
+#include "SPUDataFiles.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -104,25 +106,6 @@ QFileDevice::Permissions ownerPermissions(QFileDevice::Permissions recorded, boo
     if (recorded & (QFileDevice::ExeOwner | QFileDevice::ExeUser))
         permissions |= QFileDevice::ExeOwner;
     return permissions;
-}
-
-// Creates the missing folders of `path`; the ones made here are private.
-bool makeMissingFolders(const QString& path)
-{
-    QStringList missing;
-    QString walk = path;
-    while (!QFileInfo::exists(walk)) {
-        missing.prepend(walk);
-        const QString parent = QFileInfo(walk).path();
-        if (parent == walk)
-            break;
-        walk = parent;
-    }
-    if (!QDir().mkpath(path))
-        return false;
-    for (const QString& made : missing)
-        QFile::setPermissions(made, ownerPermissions({}, true));
-    return QFileInfo(path).isDir();
 }
 
 #ifndef Q_OS_WIN
@@ -495,7 +478,7 @@ QStringList SPUArchiveExtractor::extractArchive(
         return {};
 
     const QString root = QDir::cleanPath(QFileInfo(targetFolder).absoluteFilePath());
-    if (!makeMissingFolders(root))
+    if (!SPUDataFiles::makePrivatePath(root))
         return {};
     FolderChain chain(openRoot(root));
     const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
@@ -549,7 +532,7 @@ bool SPUArchiveExtractor::extractEntry(
     Place place;
     place.isFolder = targetPath.endsWith(QLatin1Char('/'));
     place.leaf = target.fileName();
-    if (place.leaf.isEmpty() || !makeMissingFolders(target.path()))
+    if (place.leaf.isEmpty() || !SPUDataFiles::makePrivatePath(target.path()))
         return false;
     FolderChain chain(openRoot(target.path()));
     Budget budget;
