@@ -123,6 +123,8 @@ public:
 
     QVariant js(const QString& script) { return page->mainFrame()->evaluateJavaScript(script); }
     QVariantMap data() { return js(QStringLiteral("getSubtestData();")).toMap(); }
+    // The "timers" member `key` of the page's data.
+    QVariantMap timer(const QString& key) { return data().value(QStringLiteral("timers")).toMap().value(key).toMap(); }
     void setData(const QVariantMap& map) { js(QStringLiteral("setSubtestData(%1)").arg(compactJson(map))); }
     QString text() { return page->mainFrame()->toPlainText(); }
 
@@ -377,14 +379,7 @@ void tst_ContentPages::badOrForeignDataLeavesThePageSound()
     // A start time in the future is no running timer; the value stays.
     page.js(QStringLiteral("setSubtestData({timers: {time: {value: 5, startTime: '2999-01-01T00:00:00+00:00'}}})"));
     QCOMPARE(page.js(QStringLiteral("isAnyTimerRunning();")).toBool(), false);
-    QCOMPARE(page.data()
-                 .value(QStringLiteral("timers"))
-                 .toMap()
-                 .value(QStringLiteral("time"))
-                 .toMap()
-                 .value(QStringLiteral("value"))
-                 .toInt(),
-        5);
+    QCOMPARE(page.timer(QStringLiteral("time")).value(QStringLiteral("value")).toInt(), 5);
     QVERIFY2(page.page->messages.isEmpty(), qPrintable(page.page->messages.join(QLatin1Char('\n'))));
 
     page.setData({});
@@ -512,14 +507,7 @@ void tst_ContentPages::timerStopsAtItsLimit()
     page.js(QStringLiteral("setValueOfTimer(0, 119); startTimer(0)"));
     QCOMPARE(page.js(QStringLiteral("isAnyTimerRunning();")).toBool(), true);
     QTRY_VERIFY_WITH_TIMEOUT(!page.js(QStringLiteral("isAnyTimerRunning();")).toBool(), 5000);
-    QCOMPARE(page.data()
-                 .value(QStringLiteral("timers"))
-                 .toMap()
-                 .value(QStringLiteral("time"))
-                 .toMap()
-                 .value(QStringLiteral("value"))
-                 .toInt(),
-        120);
+    QCOMPARE(page.timer(QStringLiteral("time")).value(QStringLiteral("value")).toInt(), 120);
     // At the limit the timer does not start again until it is reset.
     page.js(QStringLiteral("startTimer(0)"));
     QCOMPARE(page.js(QStringLiteral("isAnyTimerRunning();")).toBool(), false);
@@ -580,14 +568,7 @@ void tst_ContentPages::checkingAndReadOnlyModes()
     timed.js(QStringLiteral("startTimer(0); setValueOfTimer(0, 9); resetTimer(0);"));
     timed.js(QStringLiteral("document.querySelector('.spu-timer-display').click();"));
     QCOMPARE(timed.js(QStringLiteral("isAnyTimerRunning();")).toBool(), false);
-    QCOMPARE(timed.data()
-                 .value(QStringLiteral("timers"))
-                 .toMap()
-                 .value(QStringLiteral("time"))
-                 .toMap()
-                 .value(QStringLiteral("value"))
-                 .toInt(),
-        50);
+    QCOMPARE(timed.timer(QStringLiteral("time")).value(QStringLiteral("value")).toInt(), 50);
     QVERIFY(timed.bridge.calls.isEmpty());
 }
 

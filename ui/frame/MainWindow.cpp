@@ -17,6 +17,7 @@
 #include "SPUUpdateLibrary.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QAudioRecorder>
 #include <QCloseEvent>
 #include <QDateTime>
@@ -75,6 +76,13 @@ MainWindow::~MainWindow()
 {
     delete m_recorder;
     delete ui;
+}
+
+MainWindow* MainWindow::of(QWidget* widget)
+{
+    if (auto* window = qobject_cast<MainWindow*>(widget ? widget->window() : nullptr))
+        return window;
+    return qobject_cast<MainWindow*>(QApplication::activeWindow());
 }
 
 SPUTopBarWidget* MainWindow::topBar() const

@@ -38,6 +38,10 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
+    // The main window that holds `widget`, else the application's active
+    // window if that is the main window; none otherwise.
+    static MainWindow* of(QWidget* widget);
+
     SPUTopBarWidget* topBar() const;
     QStackedWidget* pages() const;
     SPULoginWidget* loginWidget() const;

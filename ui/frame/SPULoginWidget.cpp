@@ -103,9 +103,7 @@ void SPULoginWidget::login()
     }
     spuApp->setProbator(probator);
     spuApp->testManager()->loadTests();
-    auto* mainWindow = qobject_cast<MainWindow*>(window());
-    if (!mainWindow)
-        mainWindow = qobject_cast<MainWindow*>(QApplication::activeWindow());
+    MainWindow* mainWindow = MainWindow::of(this);
     if (mainWindow) {
         mainWindow->login();
         mainWindow->changeWidget(MainWindow::OverviewPage, -1, QString());

@@ -323,9 +323,7 @@ void SPUOverViewWidget::tableDoubleClicked(QModelIndex index)
     if (guid.isEmpty())
         return;
     spuApp->testManager()->setCurrentTest(guid);
-    auto* mainWindow = qobject_cast<MainWindow*>(window());
-    if (!mainWindow)
-        mainWindow = qobject_cast<MainWindow*>(QApplication::activeWindow());
+    MainWindow* mainWindow = MainWindow::of(this);
     if (mainWindow)
         mainWindow->changeWidget(MainWindow::AdministrationPage, -1, QString());
 }
