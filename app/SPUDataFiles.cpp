@@ -5,18 +5,26 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-bool SPUDataFiles::writeFileAtomically(const QString& path, const QByteArray& data)
+bool SPUDataFiles::writeFileAtomically(const QString& path, const QByteArray& data, QString* error)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
         return false;
+    }
     if (file.write(data) != data.size()) {
+        if (error)
+            *error = file.errorString();
         file.cancelWriting();
         file.commit();
         return false;
     }
-    if (!file.commit())
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorString();
         return false;
+    }
     restrictToOwner(path);
     return true;
 }

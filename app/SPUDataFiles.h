@@ -12,8 +12,9 @@
 class SPUDataFiles
 {
 public:
-    // Replaces the file at `path` with `data`. The folder must exist.
-    static bool writeFileAtomically(const QString& path, const QByteArray& data);
+    // Replaces the file at `path` with `data`. The folder must exist. On
+    // failure `error`, when given, gets a reason the examiner can read.
+    static bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error = nullptr);
 
     // Reads a JSON data file; false when it is missing, unreadable or not
     // JSON (a null document).

@@ -103,7 +103,7 @@ QJsonObject SPUTest::toJson() const
     return object;
 }
 
-bool SPUTest::save(const QString& testsFolder) const
+bool SPUTest::save(const QString& testsFolder, QString* error) const
 {
     // The GUID names a folder that is written and, on deletion, removed with
     // everything in it: only a canonical GUID may name one.
@@ -114,7 +114,8 @@ bool SPUTest::save(const QString& testsFolder) const
         return false;
     if (!SPUDataFiles::makePrivatePath(folder))
         return false;
-    return SPUDataFiles::writeFileAtomically(folder + QStringLiteral("/test.json"), QJsonDocument(toJson()).toJson());
+    return SPUDataFiles::writeFileAtomically(
+        folder + QStringLiteral("/test.json"), QJsonDocument(toJson()).toJson(), error);
 }
 
 QJsonDocument* SPUTest::toProtocolJson()

@@ -31,7 +31,7 @@ public:
     SPUTest();
 
     static SPUTest* fromFile(const QString& path);
-    bool save(const QString& testsFolder) const;
+    bool save(const QString& testsFolder, QString* error = nullptr) const;
 
     // The test as the document that fills the protocol page and is sent as
     // "data.json". The first call while the test is closed stamps dateClosed.

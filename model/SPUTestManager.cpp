@@ -176,19 +176,20 @@ SPUTest* SPUTestManager::otherTestOfGuid(const QString& guid) const
     return nullptr;
 }
 
-void SPUTestManager::addTest(SPUTest* test)
+bool SPUTestManager::addTest(SPUTest* test, QString* error)
 {
     if (!test)
-        return;
+        return false;
     test->setParent(nullptr);
     m_tests.append(test);
-    saveTest(test);
+    const bool saved = saveTest(test, error);
     emit testListChanged();
+    return saved;
 }
 
-bool SPUTestManager::saveTest(SPUTest* test) const
+bool SPUTestManager::saveTest(SPUTest* test, QString* error) const
 {
-    return test && test->save(m_testsFolder);
+    return test && test->save(m_testsFolder, error);
 }
 
 void SPUTestManager::saveAllTests() const

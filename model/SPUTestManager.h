@@ -44,8 +44,10 @@ public:
     SPUTest* testOfGuid(const QString& guid) const;
     SPUTest* otherTestOfGuid(const QString& guid) const;
 
-    void addTest(SPUTest* test);
-    bool saveTest(SPUTest* test) const;
+    // Both report a failed write through their result and, when given,
+    // a reason in `error`; the record stays in memory either way.
+    bool addTest(SPUTest* test, QString* error = nullptr);
+    bool saveTest(SPUTest* test, QString* error = nullptr) const;
     void saveAllTests() const;
     void clearTests();
 

@@ -9,4 +9,15 @@ class SPUEditTestWidget : public QWidget
 
 public:
     explicit SPUEditTestWidget(QWidget* parent = nullptr);
+
+    // Stores the open subtest's page data in its record.
+    void saveSubtestData();
+
+public slots:
+    // Forwarded to the subtest workspace: questions about a running timer or
+    // recording before the administration is left, and stopping them.
+    bool askAboutTimers();
+    bool askAboutRecording();
+    void stopTimers();
+    void stopRecording();
 };

@@ -1,0 +1,173 @@
+#include "SPUPageScript.h"
+
+#include <QJsonDocument>
+
+#include <cmath>
+
+namespace {
+
+QString hexEscape(ushort unit)
+{
+    return QStringLiteral("\\u%1").arg(unit, 4, 16, QLatin1Char('0'));
+}
+
+} // namespace
+
+QString SPUPageScript::stringLiteral(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 2);
+    out += QLatin1Char('\'');
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        switch (u) {
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        case '\'':
+            out += QLatin1String("\\'");
+            break;
+        case '"':
+            out += QLatin1String("\\\"");
+            break;
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        case '\t':
+            out += QLatin1String("\\t");
+            break;
+        case '<':
+            out += QLatin1String("\\x3C");
+            break;
+        default:
+            if (u < 0x20 || u == 0x7f || u == 0x2028 || u == 0x2029)
+                out += hexEscape(u);
+            else
+                out += c;
+        }
+    }
+    out += QLatin1Char('\'');
+    return out;
+}
+
+QString SPUPageScript::jsonArgument(const QJsonObject& object)
+{
+    QString json = QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    // The JSON writer leaves these raw inside strings; in script source they
+    // end a line, and "</" could end a script element around the text.
+    json.replace(QChar(0x2028), QLatin1String("\\u2028"));
+    json.replace(QChar(0x2029), QLatin1String("\\u2029"));
+    json.replace(QLatin1String("</"), QLatin1String("<\\/"));
+    return json;
+}
+
+QString SPUPageScript::number(double value)
+{
+    if (std::isfinite(value) && std::floor(value) == value && std::fabs(value) < 1e15)
+        return QString::number(static_cast<qint64>(value));
+    if (!std::isfinite(value))
+        return QStringLiteral("0");
+    return QString::number(value, 'g', 17);
+}
+
+QString SPUPageScript::getSubtestData()
+{
+    return QStringLiteral("getSubtestData();");
+}
+
+QString SPUPageScript::setSubtestData(const QJsonObject& data)
+{
+    return QStringLiteral("setSubtestData(%1)").arg(jsonArgument(data));
+}
+
+QString SPUPageScript::setChecking()
+{
+    return QStringLiteral("setChecking(true);");
+}
+
+QString SPUPageScript::setCheckingReadOnly()
+{
+    return QStringLiteral("setChecking(true); setReadOnly(true);");
+}
+
+QString SPUPageScript::isAnyTimerRunning()
+{
+    return QStringLiteral("isAnyTimerRunning();");
+}
+
+QString SPUPageScript::stopAllTimers()
+{
+    return QStringLiteral("stopAllTimers();");
+}
+
+QString SPUPageScript::startTimer(int index)
+{
+    return QStringLiteral("startTimer(%1)").arg(index);
+}
+
+QString SPUPageScript::resetTimer(int index)
+{
+    return QStringLiteral("resetTimer(%1)").arg(index);
+}
+
+QString SPUPageScript::unpauseTimer(int index)
+{
+    return QStringLiteral("unpauseTimer(%1)").arg(index);
+}
+
+QString SPUPageScript::setValueOfTimer(int index, double seconds)
+{
+    return QStringLiteral("setValueOfTimer(%1, %2)").arg(index).arg(number(seconds));
+}
+
+QString SPUPageScript::stopCurrentPlayer()
+{
+    return QStringLiteral("stopCurrentPlayer();");
+}
+
+QString SPUPageScript::scrollToQuestion(int question)
+{
+    return QStringLiteral("window.location='#q%1';").arg(question);
+}
+
+QString SPUPageScript::setContent(const QString& html)
+{
+    QString flat = html;
+    flat.remove(QLatin1Char('\r'));
+    flat.remove(QLatin1Char('\n'));
+    // The literal already has its quotes: the call reads setContent('...').
+    return QStringLiteral("setContent(%1)").arg(stringLiteral(flat));
+}
+
+QString SPUPageScript::fillWithTest(const QJsonObject& protocol)
+{
+    return QStringLiteral("fillWithTest(%1)").arg(jsonArgument(protocol));
+}
+
+QString SPUPageScript::fillWithTestStatement(const QJsonObject& protocol)
+{
+    return QStringLiteral("fillWithTest(%1);").arg(jsonArgument(protocol));
+}
+
+QString SPUPageScript::getHTMLResultOfSubtest(int subtestId)
+{
+    return QStringLiteral("getHTMLResultOfSubtest(%1)").arg(subtestId);
+}
+
+QString SPUPageScript::zoomProtocol()
+{
+    return QStringLiteral("document.body.style.zoom = '140%';");
+}
+
+QString SPUPageScript::setVersion(const QString& version)
+{
+    return QStringLiteral("setVersion(%1); setProtocolDate();").arg(stringLiteral(version));
+}
+
+QString SPUPageScript::annonymize()
+{
+    return QStringLiteral("annonymize();");
+}
