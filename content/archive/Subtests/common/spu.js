@@ -135,6 +135,9 @@ var SPU = (function () {
         this.label = def.label || 'Čas';
         this.limit = def.limit > 0 ? def.limit : 0;
         this.type = def.type || (this.limit > 0 ? 'limit' : 'stopky');
+        // Items 'from'..'to' are worked on against this timer's limit: when it
+        // runs out, the unanswered ones among them were not attempted.
+        this.items = def.items instanceof Array && def.items.length === 2 ? def.items : null;
         this.page = page;
         this.base = 0;
         this.startMs = null;
@@ -175,10 +178,20 @@ var SPU = (function () {
         return this.startMs !== null;
     };
 
+    // Seconds measured, never more than the limit where there is one: a
+    // timer left running past its limit has measured just the limit.
+    Timer.prototype.capped = function (seconds) {
+        return this.limit > 0 ? Math.min(seconds, this.limit) : seconds;
+    };
+
     Timer.prototype.value = function () {
         if (!this.isRunning())
             return this.base;
-        return Math.max(0, Math.floor((Date.now() - this.startMs) / 1000));
+        return this.capped(Math.max(0, Math.floor((Date.now() - this.startMs) / 1000)));
+    };
+
+    Timer.prototype.governs = function (q) {
+        return this.items !== null && q >= this.items[0] && q <= this.items[1];
     };
 
     Timer.prototype.limitReached = function () {
@@ -197,13 +210,13 @@ var SPU = (function () {
     Timer.prototype.stop = function () {
         if (!this.isRunning())
             return;
-        this.base = this.limit > 0 ? Math.min(this.value(), this.limit) : this.value();
+        this.base = this.value();
         this.startMs = null;
         this.update();
     };
 
     Timer.prototype.setValue = function (seconds) {
-        seconds = Math.max(0, Math.floor(seconds));
+        seconds = this.capped(Math.max(0, Math.floor(seconds)));
         if (this.isRunning())
             this.startMs = Math.floor(Date.now() / 1000) * 1000 - seconds * 1000;
         else
@@ -248,7 +261,7 @@ var SPU = (function () {
                 this.base = this.limit;
             }
         } else {
-            this.base = value;
+            this.base = this.capped(value);
         }
         this.update();
     };
@@ -291,8 +304,16 @@ var SPU = (function () {
             this.scoring = 'check';
         else
             this.scoring = 'live';
+        // Counts filled in after the administration (from the record sheet)
+        // do not hold the administration up.
+        this.later = def.later === true;
+        // A typed answer scored by the page can be corrected when checking:
+        // the examiner's points replace the automatic ones, the answer stays.
+        this.correctable = this.scoring === 'auto' && this.input === 'text' && this.max > 0;
+        this.section = page.sectionScores.length;
         this.response = null;
         this.points = null;
+        this.corrected = null;
         this.build();
     }
 
@@ -355,15 +376,18 @@ var SPU = (function () {
             };
             body.appendChild(this.field);
         }
-        if (this.max > 0 && this.scoring !== 'auto') {
+        if (this.max > 0 && (this.scoring !== 'auto' || this.correctable)) {
             this.pointButtons = [];
-            var points = el('div', 'spu-points');
+            var points = el('div', this.correctable ? 'spu-points spu-correction' : 'spu-points');
+            if (this.correctable)
+                points.appendChild(el('span', 'spu-correction-label', 'oprava hodnocení:'));
             for (var p = this.max; p >= 0; --p)
                 points.appendChild(this.pointButton(p));
             body.appendChild(points);
         }
         if (this.scoring === 'auto' && this.max > 0)
             this.autoMark = body.appendChild(el('span', 'spu-automark'));
+        this.skipMark = body.appendChild(el('span', 'spu-skipmark'));
         var hint = def.hint;
         if (!hint && this.scoring === 'auto' && this.input !== 'choice' && def.correct !== undefined)
             hint = 'správně: ' + (def.correct instanceof Array ? def.correct[0] : def.correct);
@@ -377,7 +401,14 @@ var SPU = (function () {
         var button = el('button', 'spu-option');
         button.type = 'button';
         button.appendChild(el('span', 'spu-option-letter', String.fromCharCode(97 + i) + ')'));
-        button.appendChild(document.createTextNode(' ' + this.def.options[i]));
+        button.appendChild(document.createTextNode(' '));
+        if (this.def.optionHtml) {
+            var drawn = el('span', 'spu-option-html');
+            drawn.innerHTML = this.def.optionHtml[i];
+            button.appendChild(drawn);
+        } else {
+            button.appendChild(document.createTextNode(this.def.options[i]));
+        }
         button.onclick = function () {
             self.setResponse(self.response === i ? null : i);
             self.page.changed();
@@ -394,7 +425,10 @@ var SPU = (function () {
         button.title = this.max === 1 ? (p === 1 ? 'správně' : 'chybně') : p + ' b.';
         button.setAttribute('data-p', String(p));
         button.onclick = function () {
-            self.points = self.points === p ? null : p;
+            if (self.correctable)
+                self.corrected = self.corrected === p ? null : p;
+            else
+                self.points = self.points === p ? null : p;
             self.update();
             self.page.changed();
         };
@@ -427,12 +461,41 @@ var SPU = (function () {
         return String(text).toLowerCase().replace(/\s+/g, ' ').replace(/^ | $/g, '');
     };
 
-    // Points of the item now (null while it is not scored).
-    Item.prototype.score = function () {
+    // Whether a typed answer says what an accepted answer says. Numbers are
+    // compared by value, whatever the usual written form: "240", "240 Kč",
+    // "240 korun", "1 000", "9,5". A clock time is compared by its hours and
+    // minutes: "9.15", "9:15", "9,15", "9 h 15 min", "9.15 h".
+    function sameAnswer(accepted, response) {
+        var a = Item.prototype.normalise(accepted);
+        var r = Item.prototype.normalise(response);
+        if (a === r)
+            return true;
+        var time = /^(\d{1,2})[.:](\d{2})$/.exec(a);
+        if (time) {
+            var t = /^(\d{1,2})\s*(?:[.:,]|h(?:od(?:in[ay]?)?)?\.?)\s*(\d{2})(?:\s*(?:min(?:ut[ay]?)?\.?|h(?:od(?:in[ay]?)?)?\.?))?$/
+                .exec(r);
+            return !!t && Number(t[1]) === Number(time[1]) && Number(t[2]) === Number(time[2]);
+        }
+        var number = /^-?\d+(?:[.,]\d+)?$/.test(a) ? Number(a.replace(',', '.')) : NaN;
+        if (isNaN(number))
+            return false;
+        // One number, written with spaces between thousands and a decimal
+        // comma or point, and then at most a unit or a word or two.
+        var n = /^(-?\d{1,3}(?:[ \u00a0]\d{3})+|-?\d+)(?:[.,](\d+))?\s*([^\d]*)$/.exec(r);
+        if (!n || /[\d]/.test(n[3]) || !/^[a-z\u00e0-\u017e .]*$/.test(n[3]))
+            return false;
+        var value = Number(n[1].replace(/[ \u00a0]/g, '') + (n[2] ? '.' + n[2] : ''));
+        return value === number;
+    }
+
+    // The item's points from its own answer or scoring (null while there are none).
+    Item.prototype.ownScore = function () {
         if (this.max <= 0)
             return null;
         if (this.scoring !== 'auto')
             return this.points;
+        if (this.corrected !== null)
+            return this.corrected;
         if (this.response === null)
             return null;
         if (this.def.auto)
@@ -442,15 +505,45 @@ var SPU = (function () {
             return this.response === correct ? this.max : 0;
         var accepted = correct instanceof Array ? correct : [correct];
         for (var i = 0; i < accepted.length; ++i) {
-            if (this.normalise(accepted[i]) === this.normalise(this.response))
+            if (sameAnswer(accepted[i], this.response))
                 return this.max;
         }
         return 0;
     };
 
+    // Why the item was not given: 'stopped' (its part ended by the stop
+    // rule), 'timeout' (its time limit ran out before it was answered) or ''.
+    Item.prototype.skipReason = function () {
+        return this.page.skipReason(this);
+    };
+
+    // Points of the item now (null while it is not scored). An item not given
+    // because of a stop rule or a time limit has no points.
+    Item.prototype.score = function () {
+        var own = this.ownScore();
+        if (own !== null || this.max <= 0)
+            return own;
+        return this.skipReason() ? 0 : null;
+    };
+
     // Whether the item is finished: scored, or for an unscored item filled in.
     Item.prototype.isDone = function () {
-        return this.max > 0 ? this.score() !== null : this.response !== null;
+        if (this.max > 0)
+            return this.score() !== null;
+        return this.response !== null || this.skipReason() !== '';
+    };
+
+    // Whether the administration is over for the item: what is given or said
+    // during it is recorded; points given only when checking, and counts
+    // filled in afterwards, are not waited for.
+    Item.prototype.isAdministered = function () {
+        if (this.later || this.skipReason())
+            return true;
+        if (this.input)
+            return this.response !== null;
+        if (this.scoring === 'check')
+            return true;
+        return this.isDone();
     };
 
     Item.prototype.isStarted = function () {
@@ -467,15 +560,21 @@ var SPU = (function () {
             else
                 data.text = this.response;
         }
-        var score = this.score();
+        var score = this.ownScore();
         if (score !== null)
             data.points = score;
+        if (this.corrected !== null)
+            data.corrected = this.corrected;
+        var skipped = this.skipReason();
+        if (skipped)
+            data.skipped = skipped;
         return data;
     };
 
     Item.prototype.fromData = function (data) {
         this.response = null;
         this.points = null;
+        this.corrected = null;
         if (isObject(data)) {
             if (this.input === 'choice' && isWholeNumber(data.choice) && data.choice >= 0 &&
                 data.choice < this.def.options.length)
@@ -487,6 +586,8 @@ var SPU = (function () {
                 this.response = cleanText(data.text);
             if (this.scoring !== 'auto' && isWholeNumber(data.points) && data.points >= 0 && data.points <= this.max)
                 this.points = data.points;
+            if (this.correctable && isWholeNumber(data.corrected) && data.corrected >= 0 && data.corrected <= this.max)
+                this.corrected = data.corrected;
         }
         if (this.field)
             this.field.value = this.response === null ? '' : String(this.response);
@@ -511,22 +612,28 @@ var SPU = (function () {
             }
         }
         if (this.pointButtons) {
-            var scorable = !locked && (this.scoring === 'live' || mode === 'check');
+            var scorable = !locked && (this.correctable ? mode === 'check' : this.scoring === 'live' || mode === 'check');
+            var chosen = this.correctable ? this.corrected : this.points;
             for (i = 0; i < this.pointButtons.length; ++i) {
                 var pb = this.pointButtons[i];
                 pb.disabled = !scorable;
-                toggleClass(pb, 'selected', this.points === Number(pb.getAttribute('data-p')));
+                toggleClass(pb, 'selected', chosen === Number(pb.getAttribute('data-p')));
             }
         }
+        var skipped = this.skipReason();
         if (this.autoMark) {
             this.autoMark.innerHTML = '';
-            if (score !== null)
-                this.autoMark.appendChild(document.createTextNode(score === this.max ? '\u2713' : score > 0 ?
-                    score + ' b.' : '\u2717'));
+            if (score !== null && !skipped)
+                this.autoMark.appendChild(document.createTextNode((score === this.max ? '\u2713' : score > 0 ?
+                    score + ' b.' : '\u2717') + (this.corrected !== null ? ' (opraveno)' : '')));
         }
+        this.skipMark.innerHTML = '';
+        if (skipped)
+            this.skipMark.appendChild(document.createTextNode(skipped === 'timeout' ? 'nestihnuto v limitu, 0 b.' :
+                'nezadáno podle pravidla ukončení'));
         toggleClass(this.node, 'done', this.isDone());
-        toggleClass(this.node, 'wrong', score === 0);
-        toggleClass(this.node, 'skipped', !this.isDone() && this.page.discontinued);
+        toggleClass(this.node, 'wrong', score === 0 && !skipped);
+        toggleClass(this.node, 'skipped', skipped !== '');
     };
 
     // --------------------------------------------------------------- test page
@@ -537,7 +644,9 @@ var SPU = (function () {
         this.variant = config.variant || '';
         this.mode = 'admin';
         this.locked = false;
-        this.discontinued = false;
+        // Parts ended by their stop rule, by section index.
+        this.stopped = {};
+        this.stopBoxes = [];
         this.foreign = null;
         this.items = [];
         this.timers = [];
@@ -594,21 +703,6 @@ var SPU = (function () {
         for (s = 0; s < sections.length; ++s)
             body.appendChild(this.buildSection(sections[s], s));
 
-        if (config.stopRule) {
-            var stop = el('label', 'spu-discontinue');
-            this.discontinueBox = el('input');
-            this.discontinueBox.type = 'checkbox';
-            var self = this;
-            this.discontinueBox.onclick = function () {
-                self.discontinued = self.discontinueBox.checked;
-                self.refresh();
-                self.changed();
-            };
-            stop.appendChild(this.discontinueBox);
-            stop.appendChild(document.createTextNode(' Subtest ukončen podle pravidla ukončení: ' + config.stopRule));
-            body.appendChild(stop);
-        }
-
         var notes = el('div', 'spu-notes');
         notes.appendChild(el('label', null, 'Poznámky examinátora'));
         this.notesField = el('textarea', 'spu-field spu-textarea');
@@ -657,8 +751,65 @@ var SPU = (function () {
         node.appendChild(list);
         var score = el('div', 'spu-section-score');
         node.appendChild(score);
-        this.sectionScores.push({ def: def, first: first, count: defs.length, node: score });
+        var entry = { def: def, first: first, count: defs.length, node: score, index: this.sectionScores.length };
+        this.sectionScores.push(entry);
+        if (def.stopRule)
+            node.appendChild(this.buildStopRule(entry));
         return node;
+    };
+
+    // A part with a stop rule: the rule, a hint when the scores show it is
+    // met, and the box that ends the part. Ending a part leaves its remaining
+    // items ungiven (no points); the other parts go on.
+    TestPage.prototype.buildStopRule = function (entry) {
+        var self = this;
+        var whole = (this.config.sections || []).length === 1;
+        var box = el('label', 'spu-discontinue');
+        var input = el('input');
+        input.type = 'checkbox';
+        input.onclick = function () {
+            if (input.checked)
+                self.stopped[entry.index] = true;
+            else
+                delete self.stopped[entry.index];
+            self.refresh();
+            self.changed();
+        };
+        box.appendChild(input);
+        box.appendChild(document.createTextNode(' ' + (whole ? 'Subtest ukončen' : 'Část ukončena') +
+            ' podle pravidla ukončení: ' + entry.def.stopRule));
+        var met = el('span', 'spu-rule-met', '');
+        box.appendChild(met);
+        this.stopBoxes.push({ entry: entry, input: input, met: met });
+        return box;
+    };
+
+    // Whether the scores given so far meet a part's rule: `stopAfter` wrong
+    // answers in a row, or `stopPairs` both items of a pair wrong.
+    TestPage.prototype.ruleMet = function (entry) {
+        var def = entry.def;
+        var run = 0;
+        for (var k = entry.first; k < entry.first + entry.count; ++k) {
+            var own = this.items[k].ownScore();
+            if (def.stopPairs && (k - entry.first) % 2 === 1 && own === 0 && this.items[k - 1].ownScore() === 0)
+                return true;
+            run = own === 0 ? run + 1 : own === null ? run : 0;
+            if (def.stopAfter && run >= def.stopAfter)
+                return true;
+        }
+        return false;
+    };
+
+    TestPage.prototype.skipReason = function (item) {
+        if (item.response !== null || item.ownScore() !== null)
+            return '';
+        if (this.stopped[item.section])
+            return 'stopped';
+        for (var i = 0; i < this.timers.length; ++i) {
+            if (this.timers[i].governs(item.q) && this.timers[i].limitReached())
+                return 'timeout';
+        }
+        return '';
     };
 
     TestPage.prototype.timerClicked = function (timer) {
@@ -677,10 +828,17 @@ var SPU = (function () {
             b.timerStart(timer.index, timer.value(), timer.limit, timer.type, timer.rect());
             return;
         }
-        // Without the program only one timer runs at a time, as with it.
-        this.stopAllTimers();
-        timer.start();
+        this.startOnly(timer);
         this.changed();
+    };
+
+    // Only one timer runs at a time: starting or resuming one stops the others.
+    TestPage.prototype.startOnly = function (timer) {
+        for (var i = 0; i < this.timers.length; ++i) {
+            if (this.timers[i] !== timer)
+                this.timers[i].stop();
+        }
+        timer.start();
     };
 
     TestPage.prototype.showKey = function (q) {
@@ -697,8 +855,10 @@ var SPU = (function () {
             if (this.timers[i].tick())
                 stopped = true;
         }
-        if (stopped)
+        if (stopped) {
+            this.refresh();
             this.changed();
+        }
     };
 
     TestPage.prototype.timerAt = function (index) {
@@ -757,30 +917,40 @@ var SPU = (function () {
             this.timers[i].update();
         this.notesField.disabled = readOnly;
         this.notesField.readOnly = readOnly;
-        if (this.discontinueBox) {
-            this.discontinueBox.disabled = readOnly;
-            this.discontinueBox.checked = this.discontinued;
+        for (i = 0; i < this.stopBoxes.length; ++i) {
+            this.stopBoxes[i].input.disabled = readOnly;
+            this.stopBoxes[i].input.checked = this.stopped[this.stopBoxes[i].entry.index] === true;
         }
     };
 
     // Points, progress and the values the protocol shows.
     TestPage.prototype.evaluate = function () {
-        var result = { points: 0, maxPoints: 0, scored: 0, scorable: 0, started: false, done: true };
+        // done: the administration is over (the subtest is complete);
+        // scoringComplete: besides, every item has its points or its count.
+        var result = { points: 0, maxPoints: 0, scored: 0, scorable: 0, started: false, done: true,
+            scoringComplete: true, notAttempted: 0, notAdministered: 0 };
         var errorItems = [];
         for (var i = 0; i < this.items.length; ++i) {
             var item = this.items[i];
             var score = item.score();
+            var skipped = item.skipReason();
             if (item.isStarted())
                 result.started = true;
-            if (!item.isDone() && !this.discontinued)
+            if (!item.isAdministered())
                 result.done = false;
+            if (!item.isDone())
+                result.scoringComplete = false;
+            if (skipped === 'timeout')
+                result.notAttempted += 1;
+            else if (skipped === 'stopped')
+                result.notAdministered += 1;
             if (item.max > 0) {
                 result.scorable += 1;
                 result.maxPoints += item.max;
                 if (score !== null) {
                     result.scored += 1;
                     result.points += score;
-                    if (score === 0)
+                    if (score === 0 && !skipped)
                         errorItems.push(item.def.label || String(item.q));
                 }
             }
@@ -788,9 +958,17 @@ var SPU = (function () {
         for (i = 0; i < this.timers.length; ++i) {
             if (this.timers[i].value() > 0 || this.timers[i].isRunning())
                 result.started = true;
+            // A running timer means the administration is still going on; one
+            // never started, that its part was not given.
+            if (this.timers[i].isRunning() || this.timers[i].value() === 0)
+                result.done = false;
         }
-        if (this.discontinued)
-            result.started = true;
+        for (var any in this.stopped) {
+            if (this.stopped.hasOwnProperty(any))
+                result.started = true;
+        }
+        if (!result.done)
+            result.scoringComplete = false;
         result.errorItems = errorItems;
         result.parts = [];
         for (i = 0; i < this.sectionScores.length; ++i) {
@@ -826,6 +1004,16 @@ var SPU = (function () {
                 var timer = page.timerByKey(key);
                 return timer ? timer.value() : 0;
             },
+            // A measure `count` × `per` / seconds of the timer, with what it
+            // is made of, so that it can be made again from the stored timer.
+            rate: function (label, key, count, per, digits) {
+                var timer = page.timerByKey(key);
+                var seconds = timer ? timer.value() : 0;
+                if (!(seconds > 0) || typeof count !== 'number' || !isFinite(count))
+                    return null;
+                return { label: label, value: formatDecimal(count * per / seconds, digits), timer: key, count: count,
+                    per: per, digits: digits };
+            },
             sum: function (from, to) {
                 var total = 0;
                 var any = false;
@@ -843,16 +1031,25 @@ var SPU = (function () {
     };
 
     TestPage.prototype.changed = function () {
+        var i;
+        for (i = 0; i < this.items.length; ++i)
+            this.items[i].update();
         var r = this.evaluate();
         var text;
         this.summary.innerHTML = '';
         if (r.maxPoints > 0) {
             text = 'Celkem ' + r.points + ' z ' + r.maxPoints + ' b.';
             if (r.scored < r.scorable)
-                text += ' (hodnoceno ' + r.scored + ' z ' + r.scorable + ' položek)';
+                text += ' (hodnoceno ' + r.scored + ' z ' + itemCount(r.scorable) + ')';
             this.summary.appendChild(el('span', 'spu-total', text));
         }
-        for (var i = 0; i < r.measures.length; ++i)
+        for (i = 0; i < this.stopBoxes.length; ++i) {
+            var box = this.stopBoxes[i];
+            box.met.innerHTML = '';
+            if (!this.stopped[box.entry.index] && this.ruleMet(box.entry))
+                box.met.appendChild(document.createTextNode(' Pravidlo je splněno: další položky části nezadávejte.'));
+        }
+        for (i = 0; i < r.measures.length; ++i)
             this.summary.appendChild(el('span', 'spu-measure', r.measures[i].label + ': ' + r.measures[i].value));
         for (i = 0; i < this.sectionScores.length && this.sectionScores.length > 1; ++i) {
             var part = r.parts[i];
@@ -894,6 +1091,11 @@ var SPU = (function () {
             if (r.parts[i].maxPoints > 0)
                 parts.push({ label: r.parts[i].label, points: r.parts[i].points, maxPoints: r.parts[i].maxPoints });
         }
+        var stoppedParts = [];
+        for (i = 0; i < this.sectionScores.length; ++i) {
+            if (this.stopped[i])
+                stoppedParts.push(this.sectionScores[i].def.title || String(i + 1));
+        }
         return {
             subtest: this.entry.id,
             title: this.entry.name,
@@ -901,7 +1103,11 @@ var SPU = (function () {
             status: r.done && r.started ? 'complete' : r.started ? 'partial' : 'empty',
             answers: answers,
             notes: cleanText(this.notesField.value),
-            discontinued: this.discontinued,
+            discontinued: stoppedParts.length > 0,
+            discontinuedParts: stoppedParts,
+            notAdministered: r.notAdministered,
+            notAttempted: r.notAttempted,
+            scoringComplete: r.scoringComplete,
             points: r.points,
             maxPoints: r.maxPoints,
             scoredItems: r.scored,
@@ -929,12 +1135,30 @@ var SPU = (function () {
         this.locked = false;
         this.foreignBanner.style.display = 'none';
         var answers = isObject(data.answers) ? data.answers : {};
-        this.discontinued = data.discontinued === true;
-        for (var i = 0; i < this.items.length; ++i)
-            this.items[i].fromData(answers['q' + this.items[i].q]);
+        this.stopped = {};
+        var i;
+        for (i = 0; i < this.stopBoxes.length; ++i) {
+            var entry = this.stopBoxes[i].entry;
+            var title = entry.def.title || String(entry.index + 1);
+            if (data.discontinuedParts instanceof Array ? data.discontinuedParts.indexOf(title) >= 0 :
+                data.discontinued === true)
+                this.stopped[entry.index] = true;
+        }
         var timers = isObject(data.timers) ? data.timers : {};
         for (i = 0; i < this.timers.length; ++i)
             this.timers[i].fromData(timers[this.timers[i].key]);
+        // Data from before one timer ran at a time: the one started last runs on.
+        var last = null;
+        for (i = 0; i < this.timers.length; ++i) {
+            if (this.timers[i].isRunning() && (last === null || this.timers[i].startMs >= last.startMs))
+                last = this.timers[i];
+        }
+        for (i = 0; i < this.timers.length; ++i) {
+            if (this.timers[i] !== last)
+                this.timers[i].stop();
+        }
+        for (i = 0; i < this.items.length; ++i)
+            this.items[i].fromData(answers['q' + this.items[i].q]);
         this.notesField.value = cleanText(data.notes);
         this.refresh();
         this.changed();
@@ -991,7 +1215,7 @@ var SPU = (function () {
         };
         window.startTimer = function (index) {
             return page.timerCall(index, function (t) {
-                t.start();
+                page.startOnly(t);
             });
         };
         window.unpauseTimer = window.startTimer;
@@ -1109,12 +1333,17 @@ var SPU = (function () {
     // A measures function: the points of items from..to per minute of the timer.
     function perMinute(label, timerKey, from, to) {
         return function (c) {
-            var seconds = c.seconds(timerKey);
             var points = 0;
             for (var q = from; q <= to; ++q)
                 points += c.points(q) || 0;
-            return seconds > 0 ? [{ label: label, value: c.decimal(points * 60 / seconds, 1) }] : [];
+            var measure = c.rate(label, timerKey, points, 60, 1);
+            return measure ? [measure] : [];
         };
+    }
+
+    // "z 1 položky", "z 5 položek"
+    function itemCount(n) {
+        return n + (n === 1 ? ' položky' : ' položek');
     }
 
     // -------------------------------------------------------- the other pages
