@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPrinter>
@@ -205,13 +206,29 @@ private slots:
 
     void statusFollowsAnswersAndDataRoundTrips_data();
     void statusFollowsAnswersAndDataRoundTrips();
-    void discontinuingCompletesASubtest();
+    void stopRuleEndsOnlyItsPart_data();
+    void stopRuleEndsOnlyItsPart();
+    void administeredSubtestIsCompleteBeforeChecking_data();
+    void administeredSubtestIsCompleteBeforeChecking();
+    void timeLimitEndsTimedItems_data();
+    void timeLimitEndsTimedItems();
+    void typedNumbersScoreInTheirUsualForms_data();
+    void typedNumbersScoreInTheirUsualForms();
+    void examinerCorrectsAnAutomaticScore();
+    void rhythmPausesStayVisible_data();
+    void rhythmPausesStayVisible();
+    void stimuliAreShownAsWritten_data();
+    void stimuliAreShownAsWritten();
     void badOrForeignDataLeavesThePageSound();
 
     void timerButtonsCallTheBridge();
     void timerCallsFromTheProgram();
     void runningTimerRestoredFromItsStartTime_data();
     void runningTimerRestoredFromItsStartTime();
+    void storedTimerIsCappedAtItsLimit_data();
+    void storedTimerIsCappedAtItsLimit();
+    void onlyOneTimerRuns_data();
+    void onlyOneTimerRuns();
     void timerStopsAtItsLimit();
     void timersWorkWithoutTheBridge();
 
@@ -229,6 +246,8 @@ private slots:
     void protocolToleratesMissingAndBadData();
     void protocolAnonymises();
     void protocolPrintsToPdf();
+    void protocolTimesAndMeasuresFromTheStoredTimer();
+    void protocolOfAFullTestHasEveryBand();
 };
 
 // --------------------------------------------------------------- structure
@@ -324,8 +343,11 @@ void tst_ContentPages::statusFollowsAnswersAndDataRoundTrips()
         QCOMPARE(timer.toMap().value(QStringLiteral("startTime")).toString(), QString());
     }
 
+    // Subtest 11 is administered by writing down the retelling alone; its
+    // thought units are scored when checking.
     fresh.js(QString::fromUtf8(fillFirstItem));
-    QCOMPARE(fresh.data().value(QStringLiteral("status")).toString(), QStringLiteral("partial"));
+    QCOMPARE(fresh.data().value(QStringLiteral("status")).toString(),
+        id == 11 ? QStringLiteral("complete") : QStringLiteral("partial"));
 
     LoadedPage filled(path, true);
     QVERIFY(filled.ok);
@@ -352,17 +374,388 @@ void tst_ContentPages::statusFollowsAnswersAndDataRoundTrips()
     QVERIFY(filled.page->messages.isEmpty());
 }
 
-void tst_ContentPages::discontinuingCompletesASubtest()
+void tst_ContentPages::stopRuleEndsOnlyItsPart_data()
 {
-    LoadedPage page(subtestsDir + QStringLiteral("/main/03-main.html"), true);
-    QVERIFY(page.ok);
-    page.js(QStringLiteral("document.querySelector('#item-1 .spu-pt-1').click();"));
-    QCOMPARE(page.data().value(QStringLiteral("status")).toString(), QStringLiteral("partial"));
-    page.js(QStringLiteral("document.querySelector('.spu-discontinue input').click();"));
-    const QVariantMap data = page.data();
-    QCOMPARE(data.value(QStringLiteral("status")).toString(), QStringLiteral("complete"));
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<int>("section");
+    QTest::addColumn<QString>("right");
+    QTest::addColumn<QString>("wrong");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("ruleMet");
+    QTest::addColumn<int>("skipped");
+    QTest::addColumn<QString>("status");
+    // Phoneme tasks: three errors in a row end part B; parts C and D go on.
+    QTest::newRow("03, part B") << "03" << 2 << "[]"
+                                << "[6, 7, 8]"
+                                << "[]" << true << 2 << "partial";
+    QTest::newRow("03, two errors are not enough") << "03" << 2 << "[]"
+                                                   << "[6, 7]"
+                                                   << "[]" << false << 3 << "partial";
+    QTest::newRow("08a, part A") << "08a" << 1 << "[]"
+                                 << "[1, 2, 3]"
+                                 << "[]" << true << 5 << "partial";
+    // Digit rows: both rows of one length wrong end the part.
+    QTest::newRow("12, part A") << "12" << 1 << "[1, 2]"
+                                << "[3, 4]"
+                                << "[]" << true << 6 << "partial";
+    QTest::newRow("12, wrong rows of two lengths") << "12" << 1 << "[1]"
+                                                   << "[2, 3]"
+                                                   << "[]" << false << 7 << "partial";
+    // Sentence cards: judged by the examiner while the child works, the
+    // stop ends the one part, and with it the subtest.
+    QTest::newRow("06a, the whole subtest") << "06a" << 1 << "[]"
+                                            << "[]"
+                                            << "[1, 2, 3]" << false << 7 << "complete";
+}
+
+void tst_ContentPages::stopRuleEndsOnlyItsPart()
+{
+    QFETCH(QString, page);
+    QFETCH(int, section);
+    QFETCH(QString, right);
+    QFETCH(QString, wrong);
+    QFETCH(QString, typed);
+    QFETCH(bool, ruleMet);
+    QFETCH(int, skipped);
+    QFETCH(QString, status);
+
+    LoadedPage test(subtestsDir + QStringLiteral("/main/%1-main.html").arg(page), true);
+    QVERIFY(test.ok);
+    test.js(QStringLiteral("%3.forEach(function (q) { document.querySelector('#item-' + q + ' .spu-pt-1').click(); });"
+                           "%1.forEach(function (q) { document.querySelector('#item-' + q + ' .spu-pt-0').click(); });"
+                           "%2.forEach(function (q) { var f = document.querySelector('#item-' + q + ' .spu-field');"
+                           "f.value = 'věta'; f.oninput(); });")
+                .arg(wrong, typed, right));
+    const QString sectionNode = QStringLiteral("document.getElementById('section-%1')").arg(section);
+    QCOMPARE(
+        test.js(sectionNode + QStringLiteral(".querySelector('.spu-rule-met').textContent !== ''")).toBool(), ruleMet);
+
+    test.js(sectionNode + QStringLiteral(".querySelector('.spu-discontinue input').click();"));
+    QVariantMap data = test.data();
+    QCOMPARE(data.value(QStringLiteral("status")).toString(), status);
+    QCOMPARE(data.value(QStringLiteral("notAdministered")).toInt(), skipped);
     QCOMPARE(data.value(QStringLiteral("discontinued")).toBool(), true);
-    QCOMPARE(data.value(QStringLiteral("points")).toInt(), 1);
+    const QString title = test.js(sectionNode + QStringLiteral(".querySelector('h2').textContent")).toString();
+    QCOMPARE(data.value(QStringLiteral("discontinuedParts")).toStringList(), QStringList{ title });
+    // The rule-met hint goes once the part is ended.
+    QCOMPARE(
+        test.js(sectionNode + QStringLiteral(".querySelector('.spu-rule-met').textContent")).toString(), QString());
+
+    // Only items of the ended part are left out, and they are not errors.
+    const QVariantMap answers = data.value(QStringLiteral("answers")).toMap();
+    int skippedHere = 0;
+    for (auto it = answers.begin(); it != answers.end(); ++it) {
+        const bool inSection
+            = test.js(sectionNode
+                      + QStringLiteral(".contains(document.getElementById('item-%1'))").arg(it.key().mid(1)))
+                  .toBool();
+        const QString reason = it.value().toMap().value(QStringLiteral("skipped")).toString();
+        QVERIFY2(reason.isEmpty() || (inSection && reason == QLatin1String("stopped")), qPrintable(it.key()));
+        skippedHere += reason.isEmpty() ? 0 : 1;
+    }
+    QCOMPARE(skippedHere, skipped);
+    QCOMPARE(data.value(QStringLiteral("errorItems")).toList().size(),
+        wrong.count(QLatin1Char(',')) + (wrong == "[]" ? 0 : 1));
+    const QString nextSection = QStringLiteral("document.getElementById('section-%1')").arg(section + 1);
+    if (test.js(QStringLiteral("!!") + nextSection).toBool()) {
+        QVERIFY(test.js(nextSection + QStringLiteral(".querySelector('.spu-pt:not([disabled])') !== null")).toBool());
+        QVERIFY(!test.js(nextSection + QStringLiteral(".querySelector('.spu-discontinue input').checked")).toBool());
+    }
+
+    // Stored and opened again, the part stays ended; unticked, it goes on.
+    LoadedPage restored(subtestsDir + QStringLiteral("/main/%1-main.html").arg(page), true);
+    QVERIFY(restored.ok);
+    restored.setData(data);
+    QCOMPARE(restored.data(), data);
+    restored.js(sectionNode + QStringLiteral(".querySelector('.spu-discontinue input').click();"));
+    data = restored.data();
+    QCOMPARE(data.value(QStringLiteral("notAdministered")).toInt(), 0);
+    QCOMPARE(data.value(QStringLiteral("discontinued")).toBool(), false);
+    QCOMPARE(data.value(QStringLiteral("status")).toString(), QStringLiteral("partial"));
+}
+
+// Administers a page as during the session: what the child says or chooses
+// is recorded and live items are scored; counts from the record sheet and
+// points given when checking are left for later.
+static const char* const administerOnly = R"(
+    (function () {
+        var i, fields = document.querySelectorAll('.spu-item .spu-field:not(.spu-number)');
+        for (i = 0; i < fields.length; ++i) {
+            fields[i].value = 'odpověď';
+            fields[i].oninput();
+        }
+        var groups = document.querySelectorAll('.spu-points');
+        for (i = 0; i < groups.length; ++i) {
+            var b = groups[i].querySelector('button:not([disabled])');
+            if (b)
+                b.click();
+        }
+        var options = document.querySelectorAll('.spu-options');
+        for (i = 0; i < options.length; ++i)
+            options[i].querySelector('button').click();
+    })();)";
+
+void tst_ContentPages::administeredSubtestIsCompleteBeforeChecking_data()
+{
+    QTest::addColumn<QString>("page");
+    for (const char* page : { "04a", "05", "06a", "07", "09a", "11", "14" })
+        QTest::newRow(page) << QString::fromLatin1(page);
+}
+
+void tst_ContentPages::administeredSubtestIsCompleteBeforeChecking()
+{
+    QFETCH(QString, page);
+    LoadedPage test(subtestsDir + QStringLiteral("/main/%1-main.html").arg(page), true);
+    QVERIFY(test.ok);
+    test.js(QString::fromUtf8(administerOnly));
+    const int timers = test.js(QStringLiteral("document.querySelectorAll('.spu-timer').length")).toInt();
+    for (int i = 0; i < timers; ++i)
+        test.js(QStringLiteral("setValueOfTimer(%1, %2)").arg(i).arg(40 + i));
+    QVariantMap data = test.data();
+    QCOMPARE(data.value(QStringLiteral("status")).toString(), QStringLiteral("complete"));
+    QCOMPARE(data.value(QStringLiteral("scoringComplete")).toBool(), false);
+
+    // The protocol says what is missing and gives no band yet.
+    const int id = data.value(QStringLiteral("subtest")).toInt();
+    QVariantMap protocol = realisticProtocol();
+    QVariantMap all{ { QString::number(id), data } };
+    protocol.insert(QStringLiteral("subtestData"), all);
+    LoadedPage sheet(archiveDir + QStringLiteral("/protocol.html"), false);
+    QVERIFY(sheet.ok);
+    sheet.js(QStringLiteral("fillWithTest(%1);").arg(compactJson(protocol)));
+    const QString cells = QStringLiteral("document.querySelectorAll('.summary tr')[%1].cells").arg(id);
+    QCOMPARE(sheet.js(cells + QStringLiteral("[4].textContent")).toString(), QStringLiteral("–"));
+    QCOMPARE(sheet.js(cells + QStringLiteral("[5].textContent")).toString(),
+        QStringLiteral("administrováno, hodnocení nedokončeno"));
+
+    // Checked and scored, it gets its band.
+    test.js(QString::fromUtf8(fillEverything));
+    data = test.data();
+    QCOMPARE(data.value(QStringLiteral("scoringComplete")).toBool(), true);
+    all.insert(QString::number(id), data);
+    protocol.insert(QStringLiteral("subtestData"), all);
+    sheet.js(QStringLiteral("fillWithTest(%1);").arg(compactJson(protocol)));
+    QVERIFY(sheet.js(cells + QStringLiteral("[4].textContent")).toString().contains(QLatin1String("z = ")));
+    QCOMPARE(sheet.js(cells + QStringLiteral("[5].textContent")).toString(), QStringLiteral("dokončeno"));
+}
+
+// Gives the right answer to each listed item: the option marked correct, or
+// the answer the page shows as correct.
+static QString answerRight(const QString& items)
+{
+    return QStringLiteral(
+        "%1.forEach(function (q) { var item = document.getElementById('item-' + q);"
+        "var option = item.querySelector('.spu-option.correct'); if (option) { option.click(); return; }"
+        "var field = item.querySelector('.spu-field');"
+        "field.value = item.querySelector('.spu-hint').textContent.replace('správně: ', '');"
+        "field.oninput(); });")
+        .arg(items);
+}
+
+void tst_ContentPages::timeLimitEndsTimedItems_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("answered");
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("notAttempted");
+    QTest::addColumn<int>("points");
+    QTest::newRow("13, limit reached") << "13"
+                                       << "[1, 2, 3, 4, 5]" << 120 << "complete" << 7 << 5;
+    QTest::newRow("13, time left") << "13"
+                                   << "[1, 2, 3, 4, 5]" << 60 << "partial" << 0 << 5;
+    QTest::newRow("13, stored past the limit") << "13"
+                                               << "[1, 7]" << 4000 << "complete" << 10 << 2;
+    QTest::newRow("15a, limit reached") << "15a"
+                                        << "[1, 2, 3, 4, 5, 6, 7]" << 300 << "complete" << 7 << 7;
+    QTest::newRow("15b, limit reached") << "15b"
+                                        << "[1, 2, 3, 4, 11, 12]" << 300 << "complete" << 8 << 6;
+    // Part A has no limit: what was not answered there is still missing.
+    QTest::newRow("15a, part A unanswered") << "15a"
+                                            << "[5, 6, 7]" << 300 << "partial" << 7 << 3;
+}
+
+void tst_ContentPages::timeLimitEndsTimedItems()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, answered);
+    QFETCH(int, seconds);
+    QFETCH(QString, status);
+    QFETCH(int, notAttempted);
+    QFETCH(int, points);
+
+    LoadedPage test(subtestsDir + QStringLiteral("/main/%1-main.html").arg(page), true);
+    QVERIFY(test.ok);
+    test.js(answerRight(answered));
+    // As the program stores a timer finalised after its limit.
+    QVariantMap data = test.data();
+    data.insert(QStringLiteral("timers"),
+        QVariantMap{ { QStringLiteral("time"),
+            QVariantMap{ { QStringLiteral("value"), seconds }, { QStringLiteral("startTime"), QString() } } } });
+    test.setData(data);
+
+    data = test.data();
+    QCOMPARE(data.value(QStringLiteral("status")).toString(), status);
+    QCOMPARE(data.value(QStringLiteral("notAttempted")).toInt(), notAttempted);
+    QCOMPARE(data.value(QStringLiteral("points")).toInt(), points);
+    QCOMPARE(data.value(QStringLiteral("errorItems")).toList().size(), 0);
+    QCOMPARE(test.js(QStringLiteral("document.querySelectorAll('.spu-item.skipped').length")).toInt(), notAttempted);
+    if (notAttempted > 0) {
+        QCOMPARE(data.value(QStringLiteral("scoredItems")).toInt() + (status == QLatin1String("partial") ? 4 : 0),
+            data.value(QStringLiteral("scorableItems")).toInt());
+        LoadedPage sheet(archiveDir + QStringLiteral("/protocol.html"), false);
+        QVERIFY(sheet.ok);
+        QVariantMap protocol = realisticProtocol();
+        const int id = data.value(QStringLiteral("subtest")).toInt();
+        protocol.insert(QStringLiteral("subtestData"), QVariantMap{ { QString::number(id), data } });
+        sheet.js(QStringLiteral("fillWithTest(%1);").arg(compactJson(protocol)));
+        const QString section = sheet.js(QStringLiteral("getHTMLResultOfSubtest(%1)").arg(id)).toString();
+        QVERIFY2(section.contains(
+                     QStringLiteral("Nestihnuté položky (časový limit)</td><td class=\"v\">%1<").arg(notAttempted)),
+            qPrintable(section));
+    }
+}
+
+void tst_ContentPages::typedNumbersScoreInTheirUsualForms_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<int>("q");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("points");
+    const struct
+    {
+        const char* page;
+        int q;
+        const char* answer;
+        int points;
+    } rows[] = { { "15a", 12, "240", 1 }, { "15a", 12, "240 Kč", 1 }, { "15a", 12, "240 korun", 1 },
+        { "15a", 12, "  240  ", 1 }, { "15a", 12, "240,-", 1 }, { "15a", 12, "250", 0 },
+        { "15a", 12, "240 nebo 250", 0 }, { "15a", 12, "2 40", 0 }, { "15a", 14, "9.15", 1 }, { "15a", 14, "9:15", 1 },
+        { "15a", 14, "9,15", 1 }, { "15a", 14, "9.15 h", 1 }, { "15a", 14, "9 h 15 min", 1 },
+        { "15a", 14, "9 hodin 15 minut", 1 }, { "15a", 14, "9.50", 0 }, { "15a", 14, "915", 0 }, { "15a", 5, "15", 1 },
+        { "15a", 5, "15,0", 1 }, { "15a", 5, "patnáct", 0 }, { "15a", 10, "400 ", 1 }, { "15b", 12, "100 Kč", 1 },
+        { "15b", 14, "18,35", 1 }, { "15b", 14, "18 hodin 35 minut", 1 }, { "15b", 13, "6 dětí", 1 },
+        { "15b", 13, "6 a 7", 0 } };
+    for (const auto& row : rows)
+        QTest::newRow(qPrintable(
+            QStringLiteral("%1 q%2 '%3'").arg(QLatin1String(row.page)).arg(row.q).arg(QString::fromUtf8(row.answer))))
+            << QString::fromLatin1(row.page) << row.q << QString::fromUtf8(row.answer) << row.points;
+}
+
+void tst_ContentPages::typedNumbersScoreInTheirUsualForms()
+{
+    QFETCH(QString, page);
+    QFETCH(int, q);
+    QFETCH(QString, answer);
+    QFETCH(int, points);
+    LoadedPage test(subtestsDir + QStringLiteral("/main/%1-main.html").arg(page), true);
+    QVERIFY(test.ok);
+    test.js(QStringLiteral("var f = document.querySelector('#item-%1 .spu-field'); f.value = %2; f.oninput();")
+                .arg(q)
+                .arg(QString::fromUtf8(QJsonDocument(QJsonArray{ answer }).toJson(QJsonDocument::Compact))
+                         .mid(1)
+                         .chopped(1)));
+    const QVariantMap item
+        = test.data().value(QStringLiteral("answers")).toMap().value(QStringLiteral("q%1").arg(q)).toMap();
+    QCOMPARE(item.value(QStringLiteral("text")).toString(), answer);
+    QCOMPARE(item.value(QStringLiteral("points")).toInt(), points);
+}
+
+void tst_ContentPages::examinerCorrectsAnAutomaticScore()
+{
+    const QString path = subtestsDir + QStringLiteral("/main/15a-main.html");
+    LoadedPage test(path, true);
+    QVERIFY(test.ok);
+    test.js(
+        QStringLiteral("var f = document.querySelector('#item-12 .spu-field'); f.value = '240 korun'; f.oninput();"));
+    const QString correction = QStringLiteral("document.querySelector('#item-12 .spu-correction')");
+    // During the administration there is nothing to correct.
+    QCOMPARE(
+        test.js(QStringLiteral("getComputedStyle(%1).display").arg(correction)).toString(), QStringLiteral("none"));
+    QCOMPARE(test.data().value(QStringLiteral("points")).toInt(), 1);
+
+    test.js(QStringLiteral("setChecking(true);"));
+    QVERIFY(
+        test.js(QStringLiteral("getComputedStyle(%1).display").arg(correction)).toString() != QLatin1String("none"));
+    test.js(correction + QStringLiteral(".querySelector('.spu-pt-0').click();"));
+    QVariantMap data = test.data();
+    QVariantMap item = data.value(QStringLiteral("answers")).toMap().value(QStringLiteral("q12")).toMap();
+    QCOMPARE(item.value(QStringLiteral("text")).toString(), QStringLiteral("240 korun"));
+    QCOMPARE(item.value(QStringLiteral("points")).toInt(), 0);
+    QCOMPARE(item.value(QStringLiteral("corrected")).toInt(), 0);
+    QCOMPARE(data.value(QStringLiteral("points")).toInt(), 0);
+    QVERIFY(test.js(QStringLiteral("document.querySelector('#item-12 .spu-automark').textContent"))
+                .toString()
+                .contains(QLatin1String("opraveno")));
+
+    LoadedPage restored(path, true);
+    QVERIFY(restored.ok);
+    restored.setData(data);
+    restored.js(QStringLiteral("setChecking(true);"));
+    QCOMPARE(restored.data(), data);
+    // Clicking the chosen correction again gives the automatic score back.
+    restored.js(correction + QStringLiteral(".querySelector('.spu-pt-0').click();"));
+    item = restored.data().value(QStringLiteral("answers")).toMap().value(QStringLiteral("q12")).toMap();
+    QCOMPARE(item.value(QStringLiteral("points")).toInt(), 1);
+    QVERIFY(!item.contains(QStringLiteral("corrected")));
+}
+
+void tst_ContentPages::rhythmPausesStayVisible_data()
+{
+    QTest::addColumn<int>("q");
+    QTest::addColumn<int>("groups");
+    QTest::newRow("q11, no pause") << 11 << 1;
+    QTest::newRow("q14") << 14 << 2;
+    QTest::newRow("q16") << 16 << 2;
+    QTest::newRow("q17") << 17 << 2;
+    QTest::newRow("q18") << 18 << 2;
+}
+
+void tst_ContentPages::rhythmPausesStayVisible()
+{
+    QFETCH(int, q);
+    QFETCH(int, groups);
+    LoadedPage test(subtestsDir + QStringLiteral("/main/12-main.html"), true);
+    QVERIFY(test.ok);
+    // What the engine shows, after its white-space rules.
+    const QString shown
+        = test.js(QStringLiteral("document.querySelector('#item-%1 .spu-stim').innerText").arg(q)).toString();
+    const QStringList parts = shown.split(QLatin1Char('|'));
+    QCOMPARE(parts.size(), groups);
+    for (const QString& part : parts)
+        QVERIFY2(part.trimmed().size() >= 1, qPrintable(shown));
+
+    // The protocol lists the item as written.
+    test.js(QStringLiteral("document.querySelector('#item-%1 .spu-pt-0').click();").arg(q));
+    QVariantMap protocol = realisticProtocol();
+    protocol.insert(QStringLiteral("subtestData"), QVariantMap{ { QStringLiteral("12"), test.data() } });
+    LoadedPage sheet(archiveDir + QStringLiteral("/protocol.html"), false);
+    QVERIFY(sheet.ok);
+    sheet.js(QStringLiteral("fillWithTest(%1);").arg(compactJson(protocol)));
+    const QString listed = sheet.js(QStringLiteral("document.getElementById('res-12').innerText")).toString();
+    QVERIFY2(listed.contains(shown.trimmed()), qPrintable(listed));
+}
+
+void tst_ContentPages::stimuliAreShownAsWritten_data()
+{
+    addTestPageRows();
+}
+
+void tst_ContentPages::stimuliAreShownAsWritten()
+{
+    QFETCH(QString, path);
+    LoadedPage test(path, true);
+    QVERIFY(test.ok);
+    // White space the engine would fold away (a pause written as two spaces)
+    // would make the item shown differ from the item meant.
+    const QString lost
+        = test.js(QStringLiteral("var lost = []; var nodes = document.querySelectorAll('.spu-stim, .spu-option');"
+                                 "for (var i = 0; i < nodes.length; ++i) {"
+                                 "  var meant = nodes[i].textContent.replace(/^\\s+|\\s+$/g, '');"
+                                 "  if (nodes[i].innerText.replace(/^\\s+|\\s+$/g, '') !== meant) lost.push(meant); }"
+                                 "lost.join(' / ');"))
+              .toString();
+    QVERIFY2(lost.isEmpty(), qPrintable(lost));
 }
 
 void tst_ContentPages::badOrForeignDataLeavesThePageSound()
@@ -500,6 +893,107 @@ void tst_ContentPages::runningTimerRestoredFromItsStartTime()
     QCOMPARE(timer.value(QStringLiteral("startTime")).toString().isEmpty(), !running);
 }
 
+void tst_ContentPages::storedTimerIsCappedAtItsLimit_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("perMinute");
+    QTest::addColumn<int>("typedBack");
+    // 90 words read without errors in a 3-minute limit: 30 words a minute,
+    // however long the timer was left running.
+    QTest::newRow("04a, an hour left running") << "04a" << 3600 << 180 << "3:00"
+                                               << "30,0" << 180;
+    QTest::newRow("04a, at the limit") << "04a" << 180 << 180 << "3:00"
+                                       << "30,0" << 180;
+    QTest::newRow("04b, within the limit") << "04b" << 120 << 120 << "2:00"
+                                           << "45,0" << 180;
+    QTest::newRow("13, past its 2-minute limit") << "13" << 500 << 120 << "2:00"
+                                                 << "" << 120;
+    QTest::newRow("01a, no limit") << "01a" << 3600 << 3600 << "1:00:00"
+                                   << "0,0" << 5000;
+}
+
+void tst_ContentPages::storedTimerIsCappedAtItsLimit()
+{
+    QFETCH(QString, page);
+    QFETCH(int, stored);
+    QFETCH(int, value);
+    QFETCH(QString, shown);
+    QFETCH(QString, perMinute);
+    QFETCH(int, typedBack);
+    LoadedPage test(subtestsDir + QStringLiteral("/main/%1-main.html").arg(page), true);
+    QVERIFY(test.ok);
+    const QString key = test.data().value(QStringLiteral("timers")).toMap().firstKey();
+    // As the program stores a timer left running and finalised later.
+    QVariantMap data{ { QStringLiteral("timers"),
+        QVariantMap{ { key,
+            QVariantMap{ { QStringLiteral("value"), stored }, { QStringLiteral("startTime"), QString() } } } } } };
+    if (page.startsWith(QLatin1String("04")))
+        data.insert(QStringLiteral("answers"),
+            QVariantMap{ { QStringLiteral("q1"), QVariantMap{ { QStringLiteral("value"), 90 } } },
+                { QStringLiteral("q2"), QVariantMap{ { QStringLiteral("value"), 0 } } } });
+    test.setData(data);
+
+    data = test.data();
+    QCOMPARE(test.timer(key).value(QStringLiteral("value")).toInt(), value);
+    QCOMPARE(
+        test.js(QStringLiteral("document.querySelector('#timer-0 .spu-timer-display').textContent")).toString(), shown);
+    QString measured;
+    for (const QVariant& measure : data.value(QStringLiteral("measures")).toList()) {
+        if (measure.toMap().value(QStringLiteral("label")).toString().contains(QLatin1String("za minutu")))
+            measured = measure.toMap().value(QStringLiteral("value")).toString();
+    }
+    QCOMPARE(measured, perMinute);
+
+    // A value typed in when checking is held to the limit too.
+    test.js(QStringLiteral("setChecking(true); setValueOfTimer(0, 5000)"));
+    QCOMPARE(test.timer(key).value(QStringLiteral("value")).toInt(), typedBack);
+}
+
+void tst_ContentPages::onlyOneTimerRuns_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("running");
+    QTest::newRow("07, resume the second while the first runs") << "07"
+                                                                << "startTimer(0); unpauseTimer(1);"
+                                                                << "transcription";
+    QTest::newRow("07, start the first while the second runs") << "07"
+                                                               << "startTimer(1); startTimer(0);"
+                                                               << "copy";
+    QTest::newRow("14, resume the first while the second runs")
+        << "14"
+        << "startTimer(0); stopAllTimers(); startTimer(1); unpauseTimer(0);"
+        << "colors";
+    QTest::newRow("14, stored with both running")
+        << "14"
+        << QStringLiteral(
+               "setSubtestData({timers: {colors: {value: 0, startTime: '%1'}, letters: {value: 0, startTime: '%2'}}})")
+               .arg(isoSecondsAgo(50), isoSecondsAgo(20))
+        << "letters";
+}
+
+void tst_ContentPages::onlyOneTimerRuns()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, script);
+    QFETCH(QString, running);
+    LoadedPage test(subtestsDir + QStringLiteral("/main/%1-main.html").arg(page), true);
+    QVERIFY(test.ok);
+    test.js(script);
+    QStringList runningNow;
+    const QVariantMap timers = test.data().value(QStringLiteral("timers")).toMap();
+    for (auto it = timers.begin(); it != timers.end(); ++it) {
+        if (!it.value().toMap().value(QStringLiteral("startTime")).toString().isEmpty())
+            runningNow << it.key();
+    }
+    QCOMPARE(runningNow, QStringList{ running });
+    QCOMPARE(test.js(QStringLiteral("document.querySelectorAll('.spu-timer.running').length")).toInt(), 1);
+    QVERIFY(test.page->messages.isEmpty());
+}
+
 void tst_ContentPages::timerStopsAtItsLimit()
 {
     LoadedPage page(subtestsDir + QStringLiteral("/main/13-main.html"), true);
@@ -511,6 +1005,11 @@ void tst_ContentPages::timerStopsAtItsLimit()
     // At the limit the timer does not start again until it is reset.
     page.js(QStringLiteral("startTimer(0)"));
     QCOMPARE(page.js(QStringLiteral("isAnyTimerRunning();")).toBool(), false);
+    // The time is up: the rows not reached were not attempted, and the
+    // subtest is done.
+    const QVariantMap data = page.data();
+    QCOMPARE(data.value(QStringLiteral("status")).toString(), QStringLiteral("complete"));
+    QCOMPARE(data.value(QStringLiteral("notAttempted")).toInt(), 12);
 }
 
 void tst_ContentPages::timersWorkWithoutTheBridge()
@@ -816,6 +1315,106 @@ void tst_ContentPages::protocolPrintsToPdf()
         QVERIFY(at > 0);
         const int pages = content.mid(at + 7, 4).split('\n').first().trimmed().toInt();
         QVERIFY2(pages >= 2, qPrintable(QString::number(pages)));
+    }
+}
+
+void tst_ContentPages::protocolTimesAndMeasuresFromTheStoredTimer()
+{
+    // The page hands its data over while the timer runs (the examiner left
+    // it running); the program finalises the timer afterwards.
+    LoadedPage test(subtestsDir + QStringLiteral("/main/01a-main.html"), true);
+    QVERIFY(test.ok);
+    test.js(QString::fromUtf8(fillEverything));
+    test.setData([&] {
+        QVariantMap data = test.data();
+        data.insert(QStringLiteral("timers"),
+            QVariantMap{ { QStringLiteral("time"),
+                QVariantMap{ { QStringLiteral("value"), 0 }, { QStringLiteral("startTime"), isoSecondsAgo(60) } } } });
+        return data;
+    }());
+    QVariantMap data = test.data();
+    QCOMPARE(data.value(QStringLiteral("measures")).toList().first().toMap().value(QStringLiteral("value")).toString(),
+        QStringLiteral("20,0"));
+    QVariantMap timers = data.value(QStringLiteral("timers")).toMap();
+    timers.insert(QStringLiteral("time"),
+        QVariantMap{ { QStringLiteral("value"), 120 }, { QStringLiteral("startTime"), QString() } });
+    data.insert(QStringLiteral("timers"), timers);
+
+    // Subtest 4 left running for an hour past its 3-minute limit.
+    LoadedPage reading(subtestsDir + QStringLiteral("/main/04a-main.html"), true);
+    QVERIFY(reading.ok);
+    reading.setData({ { QStringLiteral("answers"),
+                          QVariantMap{ { QStringLiteral("q1"), QVariantMap{ { QStringLiteral("value"), 90 } } },
+                              { QStringLiteral("q2"), QVariantMap{ { QStringLiteral("value"), 0 } } } } },
+        { QStringLiteral("timers"),
+            QVariantMap{ { QStringLiteral("time"),
+                QVariantMap{
+                    { QStringLiteral("value"), 0 }, { QStringLiteral("startTime"), isoSecondsAgo(100) } } } } } });
+    QVariantMap readingData = reading.data();
+    QVariantMap readingTimers{ { QStringLiteral("time"),
+        QVariantMap{ { QStringLiteral("value"), 3700 }, { QStringLiteral("startTime"), QString() } } } };
+    readingData.insert(QStringLiteral("timers"), readingTimers);
+
+    QVariantMap protocol = realisticProtocol();
+    protocol.insert(QStringLiteral("subtestData"),
+        QVariantMap{ { QStringLiteral("1"), data }, { QStringLiteral("4"), readingData } });
+    LoadedPage sheet(archiveDir + QStringLiteral("/protocol.html"), false);
+    QVERIFY(sheet.ok);
+    sheet.js(QStringLiteral("fillWithTest(%1);").arg(compactJson(protocol)));
+    const QString first = sheet.js(QStringLiteral("document.getElementById('res-1').innerText")).toString();
+    QVERIFY2(first.contains(QLatin1String("2:00")) && first.contains(QLatin1String("10,0"))
+            && !first.contains(QLatin1String("20,0")),
+        qPrintable(first));
+    QCOMPARE(sheet.js(QStringLiteral("document.querySelectorAll('.summary tr')[1].cells[3].textContent")).toString(),
+        QStringLiteral("2:00"));
+    const QString fourth = sheet.js(QStringLiteral("document.getElementById('res-4').innerText")).toString();
+    QVERIFY2(fourth.contains(QString::fromUtf8("3:00 (vypršel limit 3:00)")) && fourth.contains(QLatin1String("30,0")),
+        qPrintable(fourth));
+    QCOMPARE(sheet.js(QStringLiteral("document.querySelectorAll('.summary tr')[4].cells[3].textContent")).toString(),
+        QStringLiteral("3:00"));
+}
+
+// Every subtest of the basic variant administered and checked in full, with
+// realistic times; the protocol gives every subtest its band. With
+// KORVAN_PROTOCOL_PDF set, the protocol is also printed there to look at.
+void tst_ContentPages::protocolOfAFullTestHasEveryBand()
+{
+    QVariantMap subtestData;
+    for (int id = 1; id <= 15; ++id) {
+        LoadedPage page(pagePath(QStringLiteral("main"), id, QStringLiteral("a"), QStringLiteral("main")), true);
+        QVERIFY(page.ok);
+        page.js(QString::fromUtf8(fillEverything));
+        const int timers = page.js(QStringLiteral("document.querySelectorAll('.spu-timer').length")).toInt();
+        for (int i = 0; i < timers; ++i)
+            page.js(QStringLiteral("setValueOfTimer(%1, %2)").arg(i).arg(45 + 10 * i));
+        const QVariantMap data = page.data();
+        QCOMPARE(data.value(QStringLiteral("status")).toString(), QStringLiteral("complete"));
+        QCOMPARE(data.value(QStringLiteral("scoringComplete")).toBool(), true);
+        subtestData.insert(QString::number(id), data);
+    }
+    QVariantMap protocol = realisticProtocol();
+    protocol.insert(QStringLiteral("subtestData"), subtestData);
+    LoadedPage sheet(archiveDir + QStringLiteral("/protocol.html"), false);
+    QVERIFY(sheet.ok);
+    sheet.js(QStringLiteral("fillWithTest(%1);").arg(compactJson(protocol)));
+    sheet.js(QStringLiteral("document.body.style.zoom = '140%';"));
+    sheet.js(QStringLiteral("setVersion('1.8.3 (Windows)'); setProtocolDate();"));
+    QVERIFY2(sheet.page->messages.isEmpty(), qPrintable(sheet.page->messages.join(QLatin1Char('\n'))));
+    for (int id = 1; id <= 15; ++id) {
+        const QString cells = QStringLiteral("document.querySelectorAll('.summary tr')[%1].cells").arg(id);
+        QVERIFY2(sheet.js(cells + QStringLiteral("[4].textContent")).toString().contains(QLatin1String("z = ")),
+            qPrintable(QString::number(id)));
+        QCOMPARE(sheet.js(cells + QStringLiteral("[5].textContent")).toString(), QStringLiteral("dokončeno"));
+    }
+
+    const QString out = qEnvironmentVariable("KORVAN_PROTOCOL_PDF");
+    if (!out.isEmpty()) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(out);
+        sheet.view.print(&printer);
+        QVERIFY(QFileInfo(out).size() > 0);
     }
 }
 

@@ -482,7 +482,7 @@ var SPU = (function () {
         // One number, written with spaces between thousands and a decimal
         // comma or point, and then at most a unit or a word or two.
         var n = /^(-?\d{1,3}(?:[ \u00a0]\d{3})+|-?\d+)(?:[.,](\d+))?\s*([^\d]*)$/.exec(r);
-        if (!n || /[\d]/.test(n[3]) || !/^[a-z\u00e0-\u017e .]*$/.test(n[3]))
+        if (!n || !/^(?:,[\-\u2013]+)?[a-z\u00e0-\u017e .]*$/.test(n[3]))
             return false;
         var value = Number(n[1].replace(/[ \u00a0]/g, '') + (n[2] ? '.' + n[2] : ''));
         return value === number;
@@ -928,7 +928,7 @@ var SPU = (function () {
         // done: the administration is over (the subtest is complete);
         // scoringComplete: besides, every item has its points or its count.
         var result = { points: 0, maxPoints: 0, scored: 0, scorable: 0, started: false, done: true,
-            scoringComplete: true, notAttempted: 0, notAdministered: 0 };
+            scoringComplete: true, notAttempted: 0, notAdministered: 0, doneOnceStopped: true };
         var errorItems = [];
         for (var i = 0; i < this.items.length; ++i) {
             var item = this.items[i];
@@ -937,7 +937,7 @@ var SPU = (function () {
             if (item.isStarted())
                 result.started = true;
             if (!item.isAdministered())
-                result.done = false;
+                result.doneOnceStopped = false;
             if (!item.isDone())
                 result.scoringComplete = false;
             if (skipped === 'timeout')
@@ -960,14 +960,18 @@ var SPU = (function () {
                 result.started = true;
             // A running timer means the administration is still going on; one
             // never started, that its part was not given.
-            if (this.timers[i].isRunning() || this.timers[i].value() === 0)
+            if (this.timers[i].isRunning())
                 result.done = false;
+            else if (this.timers[i].value() === 0)
+                result.doneOnceStopped = false;
         }
         for (var any in this.stopped) {
             if (this.stopped.hasOwnProperty(any))
                 result.started = true;
         }
-        if (!result.done)
+        if (!result.doneOnceStopped)
+            result.done = false;
+        if (!result.doneOnceStopped)
             result.scoringComplete = false;
         result.errorItems = errorItems;
         result.parts = [];
@@ -1101,6 +1105,9 @@ var SPU = (function () {
             title: this.entry.name,
             variant: this.variant,
             status: r.done && r.started ? 'complete' : r.started ? 'partial' : 'empty',
+            // What the status becomes once the running timer is stopped: the
+            // program stops timers left running without opening the page.
+            statusOnceStopped: r.doneOnceStopped && r.started ? 'complete' : r.started ? 'partial' : 'empty',
             answers: answers,
             notes: cleanText(this.notesField.value),
             discontinued: stoppedParts.length > 0,
