@@ -7,9 +7,11 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -167,6 +169,27 @@ static const char* const fillFirstItem = R"(
         } else {
             item.querySelector('.spu-pt, .spu-option').click();
         }
+    })();)";
+
+// Administers a page as during the session: what the child says or chooses
+// is recorded and live items are scored; counts from the record sheet and
+// points given when checking are left for later.
+static const char* const administerOnly = R"(
+    (function () {
+        var i, fields = document.querySelectorAll('.spu-item .spu-field:not(.spu-number)');
+        for (i = 0; i < fields.length; ++i) {
+            fields[i].value = 'odpověď';
+            fields[i].oninput();
+        }
+        var groups = document.querySelectorAll('.spu-points');
+        for (i = 0; i < groups.length; ++i) {
+            var b = groups[i].querySelector('button:not([disabled])');
+            if (b)
+                b.click();
+        }
+        var options = document.querySelectorAll('.spu-options');
+        for (i = 0; i < options.length; ++i)
+            options[i].querySelector('button').click();
     })();)";
 
 class tst_ContentPages : public QObject
@@ -474,27 +497,6 @@ void tst_ContentPages::stopRuleEndsOnlyItsPart()
     QCOMPARE(data.value(QStringLiteral("status")).toString(), QStringLiteral("partial"));
 }
 
-// Administers a page as during the session: what the child says or chooses
-// is recorded and live items are scored; counts from the record sheet and
-// points given when checking are left for later.
-static const char* const administerOnly = R"(
-    (function () {
-        var i, fields = document.querySelectorAll('.spu-item .spu-field:not(.spu-number)');
-        for (i = 0; i < fields.length; ++i) {
-            fields[i].value = 'odpověď';
-            fields[i].oninput();
-        }
-        var groups = document.querySelectorAll('.spu-points');
-        for (i = 0; i < groups.length; ++i) {
-            var b = groups[i].querySelector('button:not([disabled])');
-            if (b)
-                b.click();
-        }
-        var options = document.querySelectorAll('.spu-options');
-        for (i = 0; i < options.length; ++i)
-            options[i].querySelector('button').click();
-    })();)";
-
 void tst_ContentPages::administeredSubtestIsCompleteBeforeChecking_data()
 {
     QTest::addColumn<QString>("page");
@@ -756,6 +758,22 @@ void tst_ContentPages::stimuliAreShownAsWritten()
                                  "lost.join(' / ');"))
               .toString();
     QVERIFY2(lost.isEmpty(), qPrintable(lost));
+
+    // With KORVAN_PAGE_SHOTS set to a folder, the page is drawn there as it
+    // looks when checking after an administration, to look at.
+    const QString shots = qEnvironmentVariable("KORVAN_PAGE_SHOTS");
+    if (!shots.isEmpty()) {
+        test.js(QString::fromUtf8(administerOnly));
+        test.js(QStringLiteral("setChecking(true);"));
+        const QSize size = test.page->mainFrame()->contentsSize();
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        test.page->setViewportSize(size);
+        test.page->mainFrame()->render(&painter);
+        painter.end();
+        QVERIFY(image.save(QDir(shots).filePath(QFileInfo(path).completeBaseName() + QStringLiteral(".png"))));
+    }
 }
 
 void tst_ContentPages::badOrForeignDataLeavesThePageSound()
