@@ -137,6 +137,21 @@ public:
     bool ok = false;
 };
 
+// The texts of the elements matching `selector` that the engine shows
+// otherwise than they are written: white space it folds away (a pause
+// written as two spaces) makes the item shown differ from the item meant.
+static QString foldedText(LoadedPage& page, const QString& selector)
+{
+    return page
+        .js(QStringLiteral("var lost = []; var nodes = document.querySelectorAll('%1');"
+                           "for (var i = 0; i < nodes.length; ++i) {"
+                           "  var meant = nodes[i].textContent.replace(/^\\s+|\\s+$/g, '');"
+                           "  if (nodes[i].innerText.replace(/^\\s+|\\s+$/g, '') !== meant) lost.push(meant); }"
+                           "lost.join(' / ');")
+                .arg(selector))
+        .toString();
+}
+
 // Answers every item of a test page the way an examiner would in checking
 // mode: the highest points, the right option, a text or a count.
 static const char* const fillEverything = R"(
@@ -748,16 +763,19 @@ void tst_ContentPages::stimuliAreShownAsWritten()
     QFETCH(QString, path);
     LoadedPage test(path, true);
     QVERIFY(test.ok);
-    // White space the engine would fold away (a pause written as two spaces)
-    // would make the item shown differ from the item meant.
-    const QString lost
-        = test.js(QStringLiteral("var lost = []; var nodes = document.querySelectorAll('.spu-stim, .spu-option');"
-                                 "for (var i = 0; i < nodes.length; ++i) {"
-                                 "  var meant = nodes[i].textContent.replace(/^\\s+|\\s+$/g, '');"
-                                 "  if (nodes[i].innerText.replace(/^\\s+|\\s+$/g, '') !== meant) lost.push(meant); }"
-                                 "lost.join(' / ');"))
-              .toString();
-    QVERIFY2(lost.isEmpty(), qPrintable(lost));
+    const QString folded = foldedText(test, QStringLiteral(".spu-stim, .spu-option"));
+    QVERIFY2(folded.isEmpty(), qPrintable(folded));
+    // The key lists the same items.
+    QFETCH(int, id);
+    const QString variant
+        = QFileInfo(path).fileName().mid(2, 1) == QLatin1String("b") ? QStringLiteral("b") : QStringLiteral("a");
+    const QString keyPath = pagePath(QStringLiteral("key"), id, variant, QStringLiteral("key"));
+    if (!keyPath.isEmpty()) {
+        LoadedPage key(keyPath, false);
+        QVERIFY(key.ok);
+        const QString keyFolded = foldedText(key, QStringLiteral(".spu-key-answer"));
+        QVERIFY2(keyFolded.isEmpty(), qPrintable(keyFolded));
+    }
 
     // With KORVAN_PAGE_SHOTS set to a folder, the page is drawn there as it
     // looks when checking after an administration, to look at.
