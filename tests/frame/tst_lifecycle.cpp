@@ -42,6 +42,8 @@ private slots:
     void interrupt_data();
     void interrupt();
     void closingTheWindowMakesTheProtocolFirst();
+    void signingOutMakesTheProtocolFirst();
+    void testOpenedDuringTheRunStaysOpen();
     void failedRunShowsTheWarning_data();
     void failedRunShowsTheWarning();
     void sendShowsTheStoresAnswer();
@@ -304,6 +306,41 @@ void TestLifecycle::closingTheWindowMakesTheProtocolFirst()
     QVERIFY(!test->isCreatingProtocol());
     QCOMPARE(test->status(), int(SPUTest::Ongoing));
     QVERIFY(!QFileInfo::exists(spuApp->subtestsPath()));
+}
+
+void TestLifecycle::signingOutMakesTheProtocolFirst()
+{
+    SPUTest* test = openTest(SPUTest::Ongoing);
+    QVERIFY(test);
+    const QString protocol = test->protocolPath(false);
+    const QString anonymized = test->protocolPath(true);
+    ModalAnswerer answerer;
+    answerer.clickButton(QStringLiteral("Ukončit administraci"));
+    QTest::mouseClick(button("pushButtonRight"), Qt::LeftButton);
+    QVERIFY(answerer.answered());
+    QVERIFY(test->isCreatingProtocol());
+    // Signing out at once drops the records: the run is finished first.
+    QTest::mouseClick(button("pushButtonRight"), Qt::LeftButton);
+    QCOMPARE(m_window->pages()->currentIndex(), int(MainWindow::LoginPage));
+    QVERIFY(SPUProtocolRenderer::isPdfFile(protocol));
+    QVERIFY(SPUProtocolRenderer::isPdfFile(anonymized));
+}
+
+void TestLifecycle::testOpenedDuringTheRunStaysOpen()
+{
+    SPUTest* first = openTest(SPUTest::Ongoing);
+    QVERIFY(first);
+    QSignalSpy created(first, &SPUTest::protocolCreated);
+    QTest::mouseClick(button("pushButtonLeft"), Qt::LeftButton);
+    QCOMPARE(m_window->pages()->currentIndex(), int(MainWindow::OverviewPage));
+    QVERIFY(first->isCreatingProtocol());
+    SPUTest* second = openTest(SPUTest::Ongoing);
+    QVERIFY(second);
+    QTRY_COMPARE_WITH_TIMEOUT(created.count(), 1, 30000);
+    QVERIFY(created.first().first().toBool());
+    QCOMPARE(m_window->pages()->currentIndex(), int(MainWindow::AdministrationPage));
+    QCOMPARE(spuApp->testManager()->currentTest(), second);
+    QVERIFY(rowHasProtocolButton(first->guid()));
 }
 
 void TestLifecycle::failedRunShowsTheWarning_data()

@@ -609,7 +609,10 @@ void MainWindow::protocolCreated(bool isOk)
     if (isOk) {
         if (test)
             m_overviewWidget->modifyTest(test->guid());
-        changeWidget(OverviewPage, -1, QString());
+        // A test opened while the run was under way stays open: leaving its
+        // page here would skip the questions about its timers and recording.
+        if (m_pages->currentIndex() != AdministrationPage)
+            changeWidget(OverviewPage, -1, QString());
         return;
     }
     showNonBlockingBox(SPUMessageBox::create(
