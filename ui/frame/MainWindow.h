@@ -56,7 +56,7 @@ public:
 
     // The longest time closing or signing out waits for a protocol run that
     // is under way, in milliseconds.
-    static constexpr int protocolWaitLimit = 15000;
+    static constexpr int protocolWaitLimit = 10000;
 
 public slots:
     void closeWindow();
