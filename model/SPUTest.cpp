@@ -3,6 +3,7 @@
 #include "SPUApplication.h"
 #include "SPUDataFiles.h"
 #include "SPUProbator.h"
+#include "SPUProtocolRenderer.h"
 #include "SPUSubTest.h"
 #include "SPUUtilities.h"
 
@@ -11,6 +12,9 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QUuid>
+#include <QWebView>
+
+#include <memory>
 
 namespace {
 
@@ -62,6 +66,10 @@ SPUTest* SPUTest::fromFile(const QString& path)
     test->m_selectedQuestionIndex = object.value(QStringLiteral("selectedQuestionIndex")).toInt();
     test->m_dateCreated = QDateTime::fromString(object.value(QStringLiteral("dateCreated")).toString(), Qt::ISODate);
     test->m_probatorGUID = object.value(QStringLiteral("probatorGUID")).toString();
+    // Files written before the closing moment was kept have none.
+    const QDateTime closed = QDateTime::fromString(object.value(QStringLiteral("dateClosed")).toString(), Qt::ISODate);
+    if (closed.isValid() && isClosedStatus(test->m_status))
+        test->m_dateClosed = closed;
 
     const QJsonArray entries = object.value(QStringLiteral("subTests")).toArray();
     for (const QJsonValue& value : entries) {
@@ -96,6 +104,8 @@ QJsonObject SPUTest::toJson() const
     object.insert(QStringLiteral("selectedQuestionIndex"), m_selectedQuestionIndex);
     object.insert(QStringLiteral("dateCreated"), m_dateCreated.toString(Qt::ISODate));
     object.insert(QStringLiteral("probatorGUID"), probatorGUID());
+    if (!m_dateClosed.isNull())
+        object.insert(QStringLiteral("dateClosed"), m_dateClosed.toString(Qt::ISODate));
     QJsonArray entries;
     for (const SPUSubTest* subtest : m_subTests)
         entries.append(subtest->toJson());
@@ -246,6 +256,12 @@ int SPUTest::status() const
 
 void SPUTest::setStatus(int status)
 {
+    // The moment a test becomes closed is kept with it; a test opened again
+    // for checking is no longer closed.
+    if (!isClosedStatus(status))
+        m_dateClosed = QDateTime();
+    else if (m_dateClosed.isNull())
+        m_dateClosed = currentDateTimeWithOffset();
     m_status = status;
 }
 
@@ -412,4 +428,58 @@ bool SPUTest::isTestGuid(const QString& text)
     static const QRegularExpression pattern(
         QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
     return pattern.match(text).hasMatch();
+}
+
+void SPUTest::createProtocol()
+{
+    if (isClosedStatus(m_status))
+        return;
+    emit procotolIsCreating();
+    handleCreateProtocol();
+}
+
+void SPUTest::handleCreateProtocol()
+{
+    const QString page = SPUProtocolRenderer::protocolPagePath();
+    if (!QFileInfo(page).isFile()) {
+        emit protocolCreated(false);
+        return;
+    }
+    QWebView* view = SPUProtocolRenderer::createView();
+    // A record dropped while its page loads takes the view with it.
+    connect(this, &QObject::destroyed, view, &QObject::deleteLater);
+    connect(view, &QWebView::loadFinished, this, &SPUTest::webPageLoaded);
+    ++m_protocolRunsLoading;
+    view->load(QUrl::fromLocalFile(page));
+}
+
+void SPUTest::webPageLoaded(bool isOk)
+{
+    auto* view = qobject_cast<QWebView*>(sender());
+    if (view) {
+        disconnect(view, &QWebView::loadFinished, this, &SPUTest::webPageLoaded);
+        --m_protocolRunsLoading;
+    }
+    bool ok = false;
+    if (isOk && view) {
+        fillProtocol(view);
+        QString error;
+        ok = SPUProtocolRenderer::print(view, protocolPath(false), protocolPath(true), &error);
+        if (!ok)
+            qWarning("Protocol of test %s not written: %s", qPrintable(m_guid), qPrintable(error));
+    }
+    if (view)
+        view->deleteLater();
+    emit protocolCreated(ok);
+}
+
+void SPUTest::fillProtocol(QWebView* view)
+{
+    const std::unique_ptr<QJsonDocument> protocol(toProtocolJson());
+    SPUProtocolRenderer::fill(view, protocol->object(), SPUProtocolRenderer::versionText());
+}
+
+bool SPUTest::isCreatingProtocol() const
+{
+    return m_protocolRunsLoading > 0;
 }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QUrl>
 
+class QWebView;
 class SPUProbator;
 class SPUSubTest;
 
@@ -93,6 +94,19 @@ public:
     static bool isTestGuid(const QString& text);
     static QString testsFolder();
 
+    // Renders the protocol and its anonymised form into the test's folder,
+    // unless the test is closed (a closed test keeps its protocol). Announces
+    // the run with procotolIsCreating() and ends it with protocolCreated().
+    void createProtocol();
+    // Fills the loaded protocol page with this test.
+    void fillProtocol(QWebView* view);
+    // Whether a run has loaded no page yet.
+    bool isCreatingProtocol() const;
+
+public slots:
+    void handleCreateProtocol();
+    void webPageLoaded(bool isOk);
+
 signals:
     void protocolCreated(bool ok);
     void procotolIsCreating();
@@ -119,4 +133,5 @@ private:
     QString m_menuPagePath;
     QList<SPUSubTest*> m_subTests;
     bool m_trial = false;
+    int m_protocolRunsLoading = 0;
 };

@@ -8,6 +8,7 @@
 #include "SPUEditTestWidget.h"
 #include "SPULoginWidget.h"
 #include "SPUMessageBox.h"
+#include "SPUMultiProgressDialog.h"
 #include "SPUOverViewWidget.h"
 #include "SPUProbator.h"
 #include "SPUProtocolWidget.h"
@@ -23,11 +24,13 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QProgressDialog>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 MainWindow::MainWindow(QWidget* parent)
@@ -66,8 +69,11 @@ MainWindow::MainWindow(QWidget* parent)
     connect(m_overviewWidget, &SPUOverViewWidget::showTestProtocol, this, &MainWindow::showTestProtocol);
     SPUTestManager* store = spuApp->testManager();
     connect(store, &SPUTestManager::uploadFinished, this, &MainWindow::uploadFinished);
-    connect(store, qOverload<>(&SPUTestManager::uploadStarted), this, &MainWindow::uploadStarted);
+    connect(store, qOverload<>(&SPUTestManager::uploadStarted), this, qOverload<>(&MainWindow::uploadStarted));
     connect(store, &SPUTestManager::uploadProgress, this, &MainWindow::uploadProgress);
+    connect(store, qOverload<int>(&SPUTestManager::uploadStarted), this, qOverload<int>(&MainWindow::uploadStarted));
+    connect(store, &SPUTestManager::multiUploadProgress, this, &MainWindow::multiUploadProgress);
+    connect(store, &SPUTestManager::multiUploadFinished, this, &MainWindow::multiUploadFinished);
     connect(m_topBar, &SPUTopBarWidget::logoClicked, this, &MainWindow::showMenu);
     configurePage(LoginPage);
 }
@@ -115,6 +121,21 @@ QMenu* MainWindow::menu() const
     return m_menu;
 }
 
+QProgressDialog* MainWindow::protocolProgressDialog() const
+{
+    return m_protocolProgressDialog;
+}
+
+QProgressDialog* MainWindow::uploadProgressDialog() const
+{
+    return m_uploadProgressDialog;
+}
+
+SPUMultiProgressDialog* MainWindow::multiProgressDialog() const
+{
+    return m_multiProgressDialog;
+}
+
 void MainWindow::closeWindow()
 {
     close();
@@ -122,6 +143,8 @@ void MainWindow::closeWindow()
 
 void MainWindow::logout()
 {
+    // A protocol still being made would go with the tests dropped below.
+    waitForProtocolRun(spuApp->testManager()->currentTest());
     spuApp->setProbator(nullptr);
     SPUTestManager* store = spuApp->testManager();
     store->clearTests();
@@ -310,7 +333,10 @@ void MainWindow::closeEvent(QCloseEvent* event)
             event->ignore();
             return;
         }
+        // The protocol of the open test is made before the program ends.
+        SPUTest* test = spuApp->testManager()->currentTest();
         interruptAdministrationNoAsk();
+        waitForProtocolRun(test);
         spuApp->testManager()->removeSubtestsFolder();
         event->accept();
         return;
@@ -431,18 +457,30 @@ bool MainWindow::stopAdministration()
 {
     if (!m_editTestWidget)
         return false;
+    const bool shown = m_editTestWidget->isVisible();
+    if (shown && !m_editTestWidget->askAboutRecording())
+        return false;
     if (!SPUMessageBox::confirm(QMessageBox::Question, tr("Ukončit administraci?"),
             tr("Po ukončení administrace bude možné probandovy odpovědi doplnit a zkontrolovat. "
                "Současně budou zastaveny všechny běžící časomíry."),
             tr("Zpět"), tr("Ukončit administraci"), this))
         return false;
     SPUTest* test = spuApp->testManager()->currentTest();
+    if (shown) {
+        m_editTestWidget->stopTimers();
+        if (test)
+            test->stopSubtestTimers();
+    }
     if (test) {
-        test->stopSubtestTimers();
         test->setStatus(SPUTest::ToCheck);
         m_overviewWidget->modifyTest(test->guid());
     }
     changeWidget(OverviewPage, -1, QString());
+    // Leaving the page has stored its data; the status change is kept even
+    // if the protocol cannot be made.
+    if (test)
+        spuApp->testManager()->saveTest(test);
+    startProtocolRun(test);
     return true;
 }
 
@@ -450,18 +488,31 @@ void MainWindow::interruptAdministration()
 {
     if (m_pages->currentIndex() != AdministrationPage || !m_editTestWidget)
         return;
-    if (SPUTest* test = spuApp->testManager()->currentTest())
-        spuApp->testManager()->saveTest(test);
+    const bool shown = m_editTestWidget->isVisible();
+    if (shown && !m_editTestWidget->askAboutRecording())
+        return;
+    m_editTestWidget->saveSubtestData();
+    SPUTest* test = spuApp->testManager()->currentTest();
+    if (shown && !m_editTestWidget->askAboutTimers())
+        return;
+    startProtocolRun(test);
     changeWidget(OverviewPage, -1, QString());
+    if (test && !SPUTest::isClosedStatus(test->status()))
+        spuApp->testManager()->saveTest(test);
 }
 
 void MainWindow::interruptAdministrationNoAsk()
 {
     if (m_pages->currentIndex() == AdministrationPage && m_editTestWidget) {
-        if (SPUTest* test = spuApp->testManager()->currentTest()) {
+        SPUTest* test = spuApp->testManager()->currentTest();
+        m_editTestWidget->stopTimers();
+        if (test)
             test->stopSubtestTimers();
+        m_editTestWidget->stopRecording();
+        m_editTestWidget->saveSubtestData();
+        startProtocolRun(test);
+        if (test && !SPUTest::isClosedStatus(test->status()))
             spuApp->testManager()->saveTest(test);
-        }
     }
     changeWidget(OverviewPage, -1, QString());
 }
@@ -473,11 +524,39 @@ void MainWindow::closeAdministration()
                "provést žádné změny."),
             tr("Zpět"), tr("Uzavřít administraci"), this, true))
         return;
-    if (SPUTest* test = spuApp->testManager()->currentTest()) {
+    if (m_editTestWidget)
+        m_editTestWidget->saveSubtestData();
+    SPUTest* test = spuApp->testManager()->currentTest();
+    if (test) {
+        // The run starts while the test is still open for checking: a closed
+        // test keeps the protocol it has.
+        startProtocolRun(test);
         test->setStatus(SPUTest::Finished);
         spuApp->testManager()->saveTest(test);
+        m_overviewWidget->modifyTest(test->guid());
     }
     changeWidget(OverviewPage, -1, QString());
+}
+
+void MainWindow::startProtocolRun(SPUTest* test)
+{
+    if (!test)
+        return;
+    connect(test, &SPUTest::procotolIsCreating, this, &MainWindow::procotolIsCreating, Qt::UniqueConnection);
+    test->createProtocol();
+}
+
+void MainWindow::waitForProtocolRun(SPUTest* test)
+{
+    if (!test || !test->isCreatingProtocol())
+        return;
+    // The examiner sees the progress dialog meanwhile; nothing they type or
+    // click is taken until the run has ended.
+    QEventLoop loop;
+    connect(test, &SPUTest::protocolCreated, &loop, &QEventLoop::quit);
+    connect(test, &QObject::destroyed, &loop, &QEventLoop::quit);
+    QTimer::singleShot(protocolWaitLimit, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 void MainWindow::sendTest()
@@ -485,11 +564,65 @@ void MainWindow::sendTest()
     spuApp->testManager()->sendSelectedTest();
 }
 
+void MainWindow::makeProgressWindow(QWidget* dialog)
+{
+    dialog->setWindowFlags((dialog->windowFlags() | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint)
+        & ~Qt::WindowCloseButtonHint & ~Qt::WindowContextHelpButtonHint);
+}
+
+void MainWindow::procotolIsCreating()
+{
+    auto* test = qobject_cast<SPUTest*>(sender());
+    if (!test)
+        test = spuApp->testManager()->currentTest();
+    if (test)
+        connect(test, &SPUTest::protocolCreated, this, &MainWindow::protocolCreated, Qt::UniqueConnection);
+    if (!m_protocolProgressDialog) {
+        auto* dialog = new QProgressDialog(this);
+        makeProgressWindow(dialog);
+        dialog->setLabelText(tr("Sestavuji protokol..."));
+        dialog->setCancelButton(nullptr);
+        dialog->setAutoClose(false);
+        dialog->setAutoReset(false);
+        dialog->setRange(0, 100);
+        dialog->setMinimumDuration(500);
+        m_protocolProgressDialog = dialog;
+    }
+    m_protocolProgressDialog->cancel();
+    if (test) {
+        m_protocolProgressDialog->setValue(100);
+        m_protocolProgressDialog->show();
+        m_protocolProgressDialog->raise();
+        m_protocolProgressDialog->activateWindow();
+    }
+}
+
+void MainWindow::protocolCreated(bool isOk)
+{
+    if (m_protocolProgressDialog)
+        m_protocolProgressDialog->cancel();
+    auto* test = qobject_cast<SPUTest*>(sender());
+    if (test)
+        disconnect(test, &SPUTest::protocolCreated, this, &MainWindow::protocolCreated);
+    else
+        test = spuApp->testManager()->currentTest();
+    if (isOk) {
+        if (test)
+            m_overviewWidget->modifyTest(test->guid());
+        // A test opened while the run was under way stays open: leaving its
+        // page here would skip the questions about its timers and recording.
+        if (m_pages->currentIndex() != AdministrationPage)
+            changeWidget(OverviewPage, -1, QString());
+        return;
+    }
+    showNonBlockingBox(SPUMessageBox::create(
+        QMessageBox::Warning, QString(), tr("Chyba při sestavování protokolu testu."), QMessageBox::Ok, this));
+}
+
 void MainWindow::uploadStarted()
 {
     auto* dialog = new QProgressDialog(this);
-    dialog->setWindowFlags((dialog->windowFlags() | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint)
-        & ~Qt::WindowCloseButtonHint & ~Qt::WindowContextHelpButtonHint);
+    makeProgressWindow(dialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setLabelText(tr("Odesílám..."));
     dialog->setRange(0, 100);
@@ -509,18 +642,52 @@ void MainWindow::uploadProgress(qlonglong bytesSent, qlonglong bytesTotal)
         m_uploadProgressDialog->setValue(static_cast<int>(double(bytesSent) / double(bytesTotal) * 100.0));
 }
 
+void MainWindow::uploadStarted(int numTests)
+{
+    auto* dialog = new SPUMultiProgressDialog(numTests, this);
+    dialog->setWindowTitle(tr("Odesílám..."));
+    makeProgressWindow(dialog);
+    dialog->setFixedSize(dialog->size());
+    dialog->setModal(true);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+    m_multiProgressDialog = dialog;
+}
+
+void MainWindow::multiUploadProgress(int testIndex, qlonglong bytesSent, qlonglong bytesTotal)
+{
+    if (m_multiProgressDialog && bytesSent != 0 && bytesTotal != 0)
+        m_multiProgressDialog->setProgress(testIndex, bytesSent, bytesTotal);
+}
+
 void MainWindow::uploadFinished(QNetworkReply::NetworkError code, QString errorString)
 {
     if (m_uploadProgressDialog)
         m_uploadProgressDialog->close();
+    showUploadResult(code, errorString, true);
+}
+
+void MainWindow::multiUploadFinished(QNetworkReply::NetworkError code, QString errorString)
+{
+    if (m_multiProgressDialog)
+        m_multiProgressDialog->close();
+    showUploadResult(code, errorString, false);
+}
+
+void MainWindow::showUploadResult(QNetworkReply::NetworkError code, const QString& errorString, bool single)
+{
     QMessageBox* box = nullptr;
     if (code == QNetworkReply::NoError) {
         box = SPUMessageBox::create(QMessageBox::Information, QString(),
             tr("Protokol byl odeslán na Vaši e-mailovou adresu a anonymizovaná data byla "
                "uložena do databáze pro průběžné zpřesňování norem."),
             QMessageBox::Ok, this);
-        if (SPUTest* test = spuApp->testManager()->currentTest())
-            m_overviewWidget->modifyTest(test->guid());
+        if (single) {
+            if (SPUTest* test = spuApp->testManager()->currentTest())
+                m_overviewWidget->modifyTest(test->guid());
+        }
         m_overviewWidget->testListChanged();
     } else if (code == QNetworkReply::UnknownContentError) {
         box = SPUMessageBox::create(

@@ -15,7 +15,9 @@ class SPUAboutWidget;
 class SPUEditTestWidget;
 class SPULoginWidget;
 class SPUOverViewWidget;
+class SPUMultiProgressDialog;
 class SPUProtocolWidget;
+class SPUTest;
 class SPUTopBarWidget;
 
 namespace Ui {
@@ -48,6 +50,13 @@ public:
     SPUOverViewWidget* overviewWidget() const;
     SPUEditTestWidget* editTestWidget() const;
     QMenu* menu() const;
+    QProgressDialog* protocolProgressDialog() const;
+    QProgressDialog* uploadProgressDialog() const;
+    SPUMultiProgressDialog* multiProgressDialog() const;
+
+    // The longest time closing or signing out waits for a protocol run that
+    // is under way, in milliseconds.
+    static constexpr int protocolWaitLimit = 10000;
 
 public slots:
     void closeWindow();
@@ -74,9 +83,14 @@ public slots:
     void interruptAdministrationNoAsk();
     void closeAdministration();
     void sendTest();
+    void procotolIsCreating();
+    void protocolCreated(bool isOk);
     void uploadStarted();
     void uploadProgress(qlonglong bytesSent, qlonglong bytesTotal);
+    void uploadStarted(int numTests);
+    void multiUploadProgress(int testIndex, qlonglong bytesSent, qlonglong bytesTotal);
     void uploadFinished(QNetworkReply::NetworkError code, QString errorString);
+    void multiUploadFinished(QNetworkReply::NetworkError code, QString errorString);
     void mesageBoxFinished(int retCode);
 
 protected:
@@ -88,6 +102,10 @@ private:
     void openPdf(const QString& path);
     void configurePage(int index);
     void showNonBlockingBox(QMessageBox* box);
+    void startProtocolRun(SPUTest* test);
+    void waitForProtocolRun(SPUTest* test);
+    void showUploadResult(QNetworkReply::NetworkError code, const QString& errorString, bool single);
+    static void makeProgressWindow(QWidget* dialog);
 
     Ui::MainWindow* ui;
     SPUTopBarWidget* m_topBar = nullptr;
@@ -97,7 +115,9 @@ private:
     SPUEditTestWidget* m_editTestWidget = nullptr;
     SPUProtocolWidget* m_protocolWidget = nullptr;
     SPUAboutWidget* m_aboutWidget = nullptr;
+    QPointer<QProgressDialog> m_protocolProgressDialog;
     QPointer<QProgressDialog> m_uploadProgressDialog;
+    QPointer<SPUMultiProgressDialog> m_multiProgressDialog;
     QMenu* m_menu = nullptr;
     QMenu* m_privateDocsMenu = nullptr;
     QAudioRecorder* m_recorder = nullptr;
