@@ -75,10 +75,19 @@ struct HttpServerCallbacks
                 if (!ok)
                     declared = -1;
             }
+            const qint64 limit = server->m_settings.maxBodySize;
+            // A client that waits for "100 Continue" is told at once that its
+            // body is too large. Others are sent the answer after their body,
+            // which is read and dropped, as long as it is not absurdly large:
+            // many clients cannot read an answer before they have sent all.
+            const char* expect = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_EXPECT);
+            const bool waitsForContinue = expect && qstricmp(expect, "100-continue") == 0;
+            const bool dropBody = declared > limit && declared <= 4 * limit && !waitsForContinue;
             HttpResponse early;
-            if (server->m_handler->answerBeforeBody(state->method, state->path, declared, &early))
+            if (server->m_handler->answerBeforeBody(state->method, state->path, dropBody ? limit : declared, &early))
                 return queue(connection, state, early);
-            if (declared > 0 && declared <= server->m_settings.maxBodySize)
+            state->tooLarge = dropBody;
+            if (declared > 0 && declared <= limit)
                 state->body.reserve(int(declared));
             return MHD_YES;
         }

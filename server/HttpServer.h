@@ -17,12 +17,12 @@ public:
         quint16 port = 8080; // 0: any free port
         QByteArray tlsCertificate; // PEM; both given: HTTPS
         QByteArray tlsKey;
-        unsigned connectionLimit = 32;
-        unsigned threads = 8;
+        unsigned connectionLimit = 128; // shared out among the threads
+        unsigned threads = 4;
         size_t connectionMemoryLimit = 64 * 1024; // MHD's own buffers per connection
         unsigned idleTimeoutSeconds = 30; // a silent connection is dropped
         unsigned requestTimeoutSeconds = 300; // a request is dropped after this long
-        qint64 maxBodySize = 16 * 1024 * 1024;
+        qint64 maxBodySize = 8 * 1024 * 1024;
     };
 
     HttpServer(RequestHandler* handler, const Settings& settings);

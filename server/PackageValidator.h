@@ -7,7 +7,7 @@
 // Bounds that a package must keep before anything of it is stored.
 struct PackageLimits
 {
-    qint64 maxBodySize = 16 * 1024 * 1024;
+    qint64 maxBodySize = 8 * 1024 * 1024;
     qint64 maxJsonSize = 4 * 1024 * 1024;
     qint64 maxPdfSize = 16 * 1024 * 1024;
     // An entry may expand to at most this many times its compressed size,

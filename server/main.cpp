@@ -78,10 +78,10 @@ int main(int argc, char** argv)
         QStringLiteral("PEM certificate (chain); with --tls-key: HTTPS."), QStringLiteral("file"));
     const QCommandLineOption key(QStringLiteral("tls-key"), QStringLiteral("PEM private key."), QStringLiteral("file"));
     const QCommandLineOption maxBody(QStringLiteral("max-body"),
-        QStringLiteral("Largest accepted package in bytes (default 16777216)."), QStringLiteral("bytes"),
-        QStringLiteral("16777216"));
+        QStringLiteral("Largest accepted package in bytes (default 8388608)."), QStringLiteral("bytes"),
+        QStringLiteral("8388608"));
     const QCommandLineOption connections(QStringLiteral("connections"),
-        QStringLiteral("Most connections at once (default 32)."), QStringLiteral("count"), QStringLiteral("32"));
+        QStringLiteral("Most connections at once (default 128)."), QStringLiteral("count"), QStringLiteral("128"));
     const QCommandLineOption threads(QStringLiteral("threads"), QStringLiteral("Worker threads (default 8)."),
         QStringLiteral("count"), QStringLiteral("8"));
     const QCommandLineOption idle(QStringLiteral("idle-timeout"),
@@ -175,7 +175,7 @@ int main(int argc, char** argv)
 
     PackageLimits limits;
     limits.maxBodySize = settings.maxBodySize;
-    limits.maxPdfSize = qMin(limits.maxPdfSize, settings.maxBodySize * 4);
+    limits.maxPdfSize = qMax(limits.maxPdfSize, settings.maxBodySize * 2);
     RequestHandler handler(
         &store, limits, parser.isSet(instance) ? parser.value(instance) : QSysInfo::machineHostName());
     if (parser.isSet(failGuid))
