@@ -7,7 +7,7 @@
 //    server. Goal: the program within 1.2 x curl.
 // Every figure is the median of several rounds.
 //
-//   bench_upload [uploads per throughput round, default 300]
+//   bench_upload [uploads per throughput round, default 300] [5mb: only the 5 MB part]
 
 #include "SPUApplication.h"
 #include "SPUProbator.h"
@@ -313,12 +313,14 @@ int main(int argc, char** argv)
     out << "uploads per round: " << total << " (packages of " << packageOf(QStringLiteral("X")).size() << " bytes)\n";
     out.flush();
 
-    throughputOf(QStringLiteral("SQLite"), home.filePath(QStringLiteral("results.sqlite")), total);
-    const QString state = home.filePath(QStringLiteral("postgres.state"));
-    const QString postgres = startPostgres(state);
-    if (!postgres.isEmpty()) {
-        throughputOf(QStringLiteral("PostgreSQL"), postgres, total);
-        stopPostgres(state);
+    if (argc <= 2 || qstrcmp(argv[2], "5mb") != 0) {
+        throughputOf(QStringLiteral("SQLite"), home.filePath(QStringLiteral("results.sqlite")), total);
+        const QString state = home.filePath(QStringLiteral("postgres.state"));
+        const QString postgres = startPostgres(state);
+        if (!postgres.isEmpty()) {
+            throughputOf(QStringLiteral("PostgreSQL"), postgres, total);
+            stopPostgres(state);
+        }
     }
     fiveMegabytes(home.path());
     spuApp->setProbator(nullptr);

@@ -55,8 +55,8 @@ MHD_Result queue(MHD_Connection* connection, RequestState* state, const HttpResp
 // Many clients (Qt's among them) write the request head and the body
 // separately without turning off Nagle's algorithm: the body then waits for
 // the acknowledgement of the head, which the kernel delays by up to 40 ms
-// on a kept-alive connection. Acknowledging at once when the head is read
-// removes that stall from every upload.
+// on a kept-alive connection. Acknowledging at once when the head (and each
+// piece of the body) is read removes that stall from every upload.
 void acknowledgeNow(MHD_Connection* connection)
 {
 #ifdef TCP_QUICKACK
@@ -111,6 +111,9 @@ struct HttpServerCallbacks
                 state->body.reserve(int(declared));
             return MHD_YES;
         }
+        // Acknowledge each piece of the body at once too: a client with
+        // Nagle's algorithm on holds back its last short piece until then.
+        acknowledgeNow(connection);
         if (state->timer.elapsed() > qint64(server->m_settings.requestTimeoutSeconds) * 1000) {
             state->note = QStringLiteral("request took too long");
             return MHD_NO; // drops the connection
