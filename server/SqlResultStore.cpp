@@ -167,10 +167,13 @@ ResultStore::PutResult SqlResultStore::put(const StoredUpload& upload, QString* 
     QSqlDatabase db = connection(error);
     if (!db.isOpen())
         return PutResult::Failed;
+    // After any failure the connection is closed and opened afresh by the
+    // next call, so a database server that restarted is found again.
     const auto failWith = [&](const QSqlQuery& query) {
         if (error)
             *error = query.lastError().text();
         db.rollback();
+        db.close();
         return PutResult::Failed;
     };
     QSqlQuery query(db);
@@ -180,6 +183,7 @@ ResultStore::PutResult SqlResultStore::put(const StoredUpload& upload, QString* 
     if (!begun) {
         if (error)
             *error = isPostgres() ? db.lastError().text() : query.lastError().text();
+        db.close();
         return PutResult::Failed;
     }
     query.prepare(QStringLiteral("SELECT 1 FROM korvan_uploads WHERE guid = ?"));
@@ -215,6 +219,7 @@ ResultStore::PutResult SqlResultStore::put(const StoredUpload& upload, QString* 
         if (error)
             *error = db.lastError().text();
         db.rollback();
+        db.close();
         return PutResult::Failed;
     }
     return existed ? PutResult::Replaced : PutResult::Created;

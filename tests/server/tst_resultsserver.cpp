@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <unistd.h>
+
 #include <quazip.h>
 #include <quazipfile.h>
 
@@ -132,6 +134,7 @@ private slots:
     void otherMethodsAndPaths();
     void databaseFailureIsGeneric();
     void concurrentUploadsStoreEachOnce();
+    void recoversAfterDatabaseRestart();
     void exportsCsv();
 
 private:
@@ -208,12 +211,18 @@ QSqlDatabase TestResultsServer::database()
 
 int TestResultsServer::rowCount(const QString& guid)
 {
-    QSqlQuery query(database());
-    query.prepare(QStringLiteral("SELECT COUNT(*) FROM korvan_uploads WHERE guid = ?"));
-    query.addBindValue(guid);
-    if (!query.exec() || !query.next())
-        return -1;
-    return query.value(0).toInt();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QSqlQuery query(database());
+        query.prepare(QStringLiteral("SELECT COUNT(*) FROM korvan_uploads WHERE guid = ?"));
+        query.addBindValue(guid);
+        if (query.exec() && query.next())
+            return query.value(0).toInt();
+        // The test's own connection breaks too when the database restarts.
+        QSqlDatabase db = database();
+        db.close();
+        db.open();
+    }
+    return -1;
 }
 
 Answer TestResultsServer::send(const QByteArray& method, const QUrl& url, const QByteArray& body)
@@ -487,6 +496,55 @@ void TestResultsServer::concurrentUploadsStoreEachOnce()
     }
     qDeleteAll(replies);
     qDeleteAll(managers);
+}
+
+void TestResultsServer::recoversAfterDatabaseRestart()
+{
+    if (!ResultsServerProcess::isPostgresRun())
+        QSKIP("needs the PostgreSQL cluster");
+    QFile state(qEnvironmentVariable("KORVAN_TEST_PG_STATE"));
+    QVERIFY(state.open(QIODevice::ReadOnly));
+    const QString folder
+        = QRegularExpression(QStringLiteral("dir=(\\S+)")).match(QString::fromUtf8(state.readAll())).captured(1);
+    QVERIFY(!folder.isEmpty());
+    // Every server thread holds a connection now.
+    for (int i = 0; i < 8; ++i) {
+        const QString guid = newGuid();
+        QCOMPARE(send("PUT", m_http.baseUrl().resolved(QUrl(guid + QLatin1Char('/'))), goodPackage(guid)).status, 201);
+    }
+    QStringList command = { QStringLiteral("/usr/lib/postgresql/15/bin/pg_ctl"), QStringLiteral("-D"),
+        folder + QStringLiteral("/data"), QStringLiteral("-l"), folder + QStringLiteral("/server.log"),
+        QStringLiteral("-m"), QStringLiteral("fast"), QStringLiteral("-w"), QStringLiteral("restart") };
+    if (geteuid() == 0)
+        command = QStringList({ QStringLiteral("runuser"), QStringLiteral("-u"), QStringLiteral("postgres"),
+                      QStringLiteral("--") })
+            + command;
+    QProcess restart;
+    restart.setProcessChannelMode(QProcess::MergedChannels);
+    restart.start(command.takeFirst(), command);
+    QVERIFY(restart.waitForFinished(60000));
+    QVERIFY2(restart.exitCode() == 0, restart.readAll().constData());
+
+    // A thread whose connection broke answers 500 once and reconnects.
+    int failures = 0;
+    QStringList stored;
+    for (int i = 0; i < 16; ++i) {
+        const QString guid = newGuid();
+        const Answer answer = send("PUT", m_http.baseUrl().resolved(QUrl(guid + QLatin1Char('/'))), goodPackage(guid));
+        if (answer.status == 500) {
+            QCOMPARE(answer.reason, QByteArray("Internal server error"));
+            QCOMPARE(rowCount(guid), 0);
+            ++failures;
+        } else {
+            QCOMPARE(answer.status, 201);
+            stored << guid;
+        }
+    }
+    QVERIFY2(failures <= 4, qPrintable(QString::number(failures)));
+    QVERIFY(stored.size() >= 12);
+    for (const QString& guid : qAsConst(stored))
+        QCOMPARE(rowCount(guid), 1);
+    QCOMPARE(send("GET", m_http.url(QStringLiteral("/korvan/api/health"))).status, 200);
 }
 
 void TestResultsServer::exportsCsv()
