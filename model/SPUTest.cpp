@@ -5,6 +5,7 @@
 #include "SPUProbator.h"
 #include "SPUProtocolRenderer.h"
 #include "SPUSubTest.h"
+#include "SPUUploadPackage.h"
 #include "SPUUtilities.h"
 
 #include <QFile>
@@ -173,6 +174,13 @@ QJsonDocument* SPUTest::toProtocolJson()
     object.insert(QStringLiteral("trial"), m_trial);
     object.insert(QStringLiteral("subtestData"), subtestData);
     return new QJsonDocument(object);
+}
+
+bool SPUTest::zip(const QString& folder, QString& packagePath)
+{
+    return SPUUploadPackage::of(
+        this, SPUApplication::instance() ? SPUApplication::instance()->probatorsPath() : QString())
+        .write(folder, &packagePath);
 }
 
 QString SPUTest::guid() const
