@@ -355,9 +355,13 @@ bool SPUTestManager::unpackData()
     const QString archive = archivePath();
     const QString target = dataFolderPath() + QLatin1Char('/');
     bool ok = false;
-    if (QFile::exists(archive) && !dataFolderPath().isEmpty())
-        ok = !SPUArchiveExtractor::extractArchive(archive, target, QByteArray(KorvanBuildSettings::archivePassword))
+    if (QFile::exists(archive) && !dataFolderPath().isEmpty()) {
+        SPUArchiveExtractor::Limits limits;
+        limits.acceptEntry = &SPUArchiveExtractor::isDataArchiveEntry;
+        ok = !SPUArchiveExtractor::extractArchive(
+            archive, target, QByteArray(KorvanBuildSettings::archivePassword), limits)
                   .isEmpty();
+    }
     if (!ok)
         emit unpackFailed();
     return ok;
