@@ -313,7 +313,9 @@ bool SPUTestManager::reopenTestOfGuid(const QString& guid, QString* error)
 void SPUTestManager::reportUploadUnavailable()
 {
     emit uploadFinished(QNetworkReply::UnknownContentError,
-        tr("Odesílání testů na server výsledků není v této verzi aplikace k dispozici."));
+        // Shown behind "Při odesílání došlo k chybě ", so it goes on that
+        // sentence after a dash.
+        tr("– odesílání testů na server výsledků není v této verzi aplikace k dispozici."));
 }
 
 void SPUTestManager::sendAllTests()

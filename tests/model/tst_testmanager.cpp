@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 namespace {
@@ -71,6 +72,8 @@ private slots:
     void removalThatLeavesFilesKeepsTheRecord();
     void loadingRemovesLeftoverTemporaryFiles();
     void subtestsFolderLinkIsRemovedAsALink();
+    void refusalReadsOnBehindTheSendPrefix_data();
+    void refusalReadsOnBehindTheSendPrefix();
     void currentTestSavesWhenItsProtocolExists();
     void clearTestsSavesAndEmpties();
 
@@ -463,6 +466,32 @@ void TestTestManager::clearTestsSavesAndEmpties()
     QFile other(m_folder + QLatin1Char('/') + guidOf(4) + QStringLiteral("/test.json"));
     QVERIFY(other.open(QIODevice::ReadOnly));
     QVERIFY(!other.readAll().contains("subTests"));
+}
+
+void TestTestManager::refusalReadsOnBehindTheSendPrefix_data()
+{
+    QTest::addColumn<int>("request");
+    QTest::newRow("selected test") << 0;
+    QTest::newRow("own tests") << 1;
+    QTest::newRow("all examiners' tests") << 2;
+}
+
+void TestTestManager::refusalReadsOnBehindTheSendPrefix()
+{
+    QFETCH(int, request);
+    QSignalSpy finished(m_store, &SPUTestManager::uploadFinished);
+    if (request == 0)
+        m_store->sendSelectedTest();
+    else if (request == 1)
+        m_store->sendMineTests();
+    else
+        m_store->sendAllTests();
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).value<QNetworkReply::NetworkError>(), QNetworkReply::UnknownContentError);
+    // The main window puts its own words first; the two make one sentence.
+    const QString shown = QStringLiteral("Při odesílání došlo k chybě ") + finished.at(0).at(1).toString();
+    const QRegularExpression oneSentence(QStringLiteral("^Při odesílání došlo k chybě – \\p{Ll}[^.]*\\.$"));
+    QVERIFY2(oneSentence.match(shown).hasMatch(), qPrintable(shown));
 }
 
 KORVAN_TEST_MAIN(TestTestManager)
