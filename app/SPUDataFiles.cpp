@@ -45,14 +45,36 @@ void setError(QString* error, const QString& text)
 
 #ifndef Q_OS_WIN
 
+// The reasons a save meets in practice, in the examiner's language; others in
+// the system's words.
 QString systemReason(int code)
 {
-    return QString::fromLocal8Bit(std::strerror(code));
+    switch (code) {
+    case ENOSPC:
+        return tr("na disku není dost volného místa");
+    case EDQUOT:
+        return tr("je vyčerpána kvóta místa na disku");
+    case EFBIG:
+        return tr("soubor by byl větší, než systém dovoluje");
+    case EROFS:
+        return tr("disk je jen pro čtení");
+    case EACCES:
+    case EPERM:
+        return tr("chybí oprávnění k zápisu");
+    case ENOENT:
+        return tr("složka neexistuje");
+    case ENOTDIR:
+        return tr("v cestě stojí soubor místo složky");
+    case EIO:
+        return tr("chyba čtení nebo zápisu na disk");
+    default:
+        return QString::fromLocal8Bit(std::strerror(code));
+    }
 }
 
 QString failed(const QString& what, const QString& path, int code)
 {
-    return what.arg(QDir::toNativeSeparators(path)) + QStringLiteral(" (") + systemReason(code) + QLatin1Char(')');
+    return what.arg(QDir::toNativeSeparators(path)) + QStringLiteral(": ") + systemReason(code) + QLatin1Char('.');
 }
 
 bool writeAll(int fd, const char* data, qint64 size)

@@ -184,8 +184,11 @@ SPUTest* SPUTestManager::otherTestOfGuid(const QString& guid) const
 
 bool SPUTestManager::addTest(SPUTest* test, QString* error)
 {
-    if (!test)
-        return reportFailure(tr("Test nelze přidat."), error);
+    if (!test) {
+        if (error)
+            *error = tr("Test nelze přidat.");
+        return false;
+    }
     test->setParent(nullptr);
     m_tests.append(test);
     const bool saved = saveTest(test, error);
