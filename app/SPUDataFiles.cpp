@@ -5,13 +5,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 
 #ifdef Q_OS_WIN
 #include <QSaveFile>
 #else
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -217,21 +217,57 @@ bool SPUDataFiles::writeFileAtomically(const QString& path, const QByteArray& da
 #endif
 }
 
+namespace {
+
+bool isTemporaryName(const QString& name, const QString& fileName)
+{
+    if (name.size() != fileName.size() + 1 + suffixLength || !name.startsWith(fileName)
+        || name.at(fileName.size()) != QLatin1Char('.'))
+        return false;
+    for (int i = fileName.size() + 1; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c.unicode() > 127 || !c.isLetterOrNumber())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 int SPUDataFiles::removeLeftoverTemporaryFiles(const QString& folder, const QString& fileName)
 {
-    const QRegularExpression pattern(QStringLiteral("^") + QRegularExpression::escape(fileName)
-        + QStringLiteral("\\.[A-Za-z0-9]{%1}$").arg(suffixLength));
-    const QDir dir(folder);
     int removed = 0;
-    const QFileInfoList entries = dir.entryInfoList(
+#ifndef Q_OS_WIN
+    // Runs for every test folder at sign-in: one pass over the folder's
+    // names, a status call only for a name that matches.
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return 0;
+    DIR* listing = ::fdopendir(dir);
+    if (!listing) {
+        ::close(dir);
+        return 0;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        if (!isTemporaryName(QFile::decodeName(entry->d_name), fileName))
+            continue;
+        struct stat status;
+        // Only files of our own making: a link of that name is left alone.
+        if (::fstatat(dir, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode)
+            && ::unlinkat(dir, entry->d_name, 0) == 0)
+            ++removed;
+    }
+    ::closedir(listing);
+#else
+    const QFileInfoList entries = QDir(folder).entryInfoList(
         { fileName + QStringLiteral(".*") }, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries) {
-        // Only files of our own making: a link of that name is left alone.
-        if (entry.isSymLink() || !entry.isFile() || !pattern.match(entry.fileName()).hasMatch())
+        if (entry.isSymLink() || entry.isJunction() || !entry.isFile() || !isTemporaryName(entry.fileName(), fileName))
             continue;
         if (QFile::remove(entry.absoluteFilePath()))
             ++removed;
     }
+#endif
     return removed;
 }
 
