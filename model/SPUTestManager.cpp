@@ -266,7 +266,7 @@ void SPUTestManager::protocolCreated(bool isOk)
 {
     QString reason;
     if (isOk && m_currentTest && !saveTest(m_currentTest, &reason))
-        reportFailure(tr("Uzavřený test se nepodařilo uložit.\n\n") + reason, nullptr);
+        reportFailure(tr("Test se po sestavení protokolu nepodařilo uložit.\n\n") + reason, nullptr);
 }
 
 bool SPUTestManager::removeTestOfGuid(const QString& guid, QString* error)
