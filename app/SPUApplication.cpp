@@ -1,6 +1,7 @@
 #include "SPUApplication.h"
 
 #include "KorvanBuildSettings.h"
+#include "SPUMessageBox.h"
 #include "SPUProbator.h"
 #include "SPUSingleInstanceGuard.h"
 #include "SPUTestManager.h"
@@ -49,6 +50,9 @@ void requestQuit()
 SPUApplication::SPUApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
+    // The toolkit names the application after the executable until told
+    // otherwise; a renamed executable must not get a data folder of its own.
+    setIdentity();
     win_sparkle_set_appcast_url(KorvanBuildSettings::appcastUrl);
     win_sparkle_set_lang("cs");
     win_sparkle_init();
@@ -57,6 +61,9 @@ SPUApplication::SPUApplication(int& argc, char** argv)
 
     m_mediaPlayer = new QMediaPlayer(this);
     m_testManager = new SPUTestManager(this);
+    // Writes that fail where no screen asks (sign-out, a reopen, a closed
+    // test's protocol) still reach the examiner.
+    connect(m_testManager, &SPUTestManager::storeError, this, &SPUApplication::showStoreError);
     const QString dataFolder = dataFolderPath();
     m_testsPath = dataFolder + QStringLiteral("/tests");
     m_probatorsPath = dataFolder + QStringLiteral("/probators");
@@ -81,6 +88,21 @@ SPUApplication::~SPUApplication()
     m_probator = nullptr;
     delete m_tempDir;
     m_tempDir = nullptr;
+}
+
+void SPUApplication::setIdentity()
+{
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.8.3"));
+    QCoreApplication::setApplicationName(QStringLiteral("Korvan"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Velmora University"));
+}
+
+void SPUApplication::showStoreError(const QString& text)
+{
+    QMessageBox* box = SPUMessageBox::create(QMessageBox::Warning, QString(), text, QMessageBox::Ok, activeWindow());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->show();
 }
 
 SPUApplication* SPUApplication::instance()

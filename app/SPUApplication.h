@@ -45,7 +45,15 @@ public:
 
     static const char* const instanceKey;
 
+    // Sets the application's name, version and organisation. The folders and
+    // the settings are named after them, so this comes before anything takes
+    // a folder; the constructor does it first, whatever the executable is
+    // called.
+    static void setIdentity();
+
 private:
+    void showStoreError(const QString& text);
+
     SPUProbator* m_probator = nullptr;
     QMediaPlayer* m_mediaPlayer = nullptr;
     SPUTestManager* m_testManager = nullptr;

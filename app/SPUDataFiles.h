@@ -14,7 +14,14 @@ class SPUDataFiles
 public:
     // Replaces the file at `path` with `data`. The folder must exist. On
     // failure `error`, when given, gets a reason the examiner can read.
+    // The data reach the disk before they replace the old file, and every
+    // failed step is reported; the old file then stays as it was. A symbolic
+    // link or anything but a plain file at `path` is refused.
     static bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error = nullptr);
+
+    // Removes the temporary files that interrupted writes of `fileName` left
+    // in `folder`; answers how many were removed.
+    static int removeLeftoverTemporaryFiles(const QString& folder, const QString& fileName);
 
     // Reads a JSON data file; false when it is missing, unreadable or not
     // JSON (a null document).

@@ -172,11 +172,10 @@ QString normalizeName(const QString& name)
 
 QDateTime withUtcOffset(const QDateTime& dateTime)
 {
-    QDateTime utcDigitsAsLocal = dateTime.toUTC();
-    utcDigitsAsLocal.setTimeSpec(Qt::LocalTime);
-    const qint64 offset = utcDigitsAsLocal.secsTo(dateTime);
+    // The offset in force at this very moment; near a daylight-saving change
+    // the offset at the moment's UTC digits read as local time would differ.
     QDateTime result = dateTime;
-    result.setOffsetFromUtc(static_cast<int>(offset));
+    result.setOffsetFromUtc(dateTime.offsetFromUtc());
     return result;
 }
 

@@ -14,10 +14,9 @@ int main(int argc, char** argv)
     SPUPlatform::restrictNewFilesToOwner();
 
     auto* translator = new QTranslator();
+    // The identity is fixed before the application object takes its folders.
+    SPUApplication::setIdentity();
     auto* app = new SPUApplication(argc, argv);
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.8.3"));
-    QCoreApplication::setApplicationName(QStringLiteral("Korvan"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Velmora University"));
 
     if (translator->load(QStringLiteral(":/Translations/Translations/qtbase_cs.qm")))
         QCoreApplication::installTranslator(translator);

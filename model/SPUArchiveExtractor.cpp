@@ -443,6 +443,12 @@ void rollBack(FolderChain& chain, const QList<Place>& written)
 
 } // namespace
 
+bool SPUArchiveExtractor::isDataArchiveEntry(const QString& relativePath)
+{
+    static const QString pages = QStringLiteral("Subtests/");
+    return relativePath == QLatin1String("protocol.html") || relativePath.startsWith(pages);
+}
+
 QStringList SPUArchiveExtractor::extractArchive(
     const QString& archivePath, const QString& targetFolder, const QByteArray& password)
 {
@@ -493,6 +499,7 @@ QStringList SPUArchiveExtractor::extractArchive(
     while (ok) {
         Place place;
         if (++entries > limits.maxEntries || !placeForName(zip.getCurrentFileName(), &place)
+            || (limits.acceptEntry && !limits.acceptEntry(place.relativePath()))
             || !writeCurrentEntry(zip, chain, place, password, budget)) {
             ok = false;
             break;

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QuaZip;
 
 // Unpacks the password-protected data archive.
@@ -27,7 +29,15 @@ public:
         qint64 maxEntrySize = qint64(512) * 1024 * 1024;
         // Bytes written by the whole run.
         qint64 maxTotalSize = qint64(512) * 1024 * 1024;
+        // When set, an entry whose cleaned relative path (folders end in "/")
+        // it does not accept refuses the archive as a whole.
+        std::function<bool(const QString& relativePath)> acceptEntry;
     };
+
+    // The layout of the program's data archive: the page tree below
+    // "Subtests/" and the top-level "protocol.html", nothing else. Above all
+    // no entry may reach the examiners' "tests" or "probators".
+    static bool isDataArchiveEntry(const QString& relativePath);
 
     // Extracts every entry of the archive below `targetFolder` (created when
     // missing) and returns the absolute paths written, in archive order:

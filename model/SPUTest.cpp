@@ -8,6 +8,7 @@
 #include "SPUUploadPackage.h"
 #include "SPUUtilities.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -72,6 +73,9 @@ SPUTest* SPUTest::fromFile(const QString& path)
     if (closed.isValid() && isClosedStatus(test->m_status))
         test->m_dateClosed = closed;
 
+    // A subtest follows its test's variant unless its entry names its own.
+    for (SPUSubTest* subtest : qAsConst(test->m_subTests))
+        subtest->setVariant(test->m_variant);
     const QJsonArray entries = object.value(QStringLiteral("subTests")).toArray();
     for (const QJsonValue& value : entries) {
         if (!value.isObject())
@@ -81,7 +85,8 @@ SPUTest* SPUTest::fromFile(const QString& path)
         if (!subtest)
             continue;
         const SPUSubTest* carrier = SPUSubTest::fromJson(entry);
-        subtest->setVariant(carrier->variant());
+        if (entry.value(QStringLiteral("variant")).isDouble())
+            subtest->setVariant(carrier->variant());
         subtest->setStatus(carrier->status());
         subtest->setData(carrier->data());
         delete carrier;
@@ -116,15 +121,23 @@ QJsonObject SPUTest::toJson() const
 
 bool SPUTest::save(const QString& testsFolder, QString* error) const
 {
+    auto refuse = [error](const QString& text) {
+        if (error)
+            *error = text;
+        return false;
+    };
     // The GUID names a folder that is written and, on deletion, removed with
     // everything in it: only a canonical GUID may name one.
     if (!isTestGuid(m_guid))
-        return false;
+        return refuse(tr("Test nemá platný identifikátor, a proto jej nelze uložit."));
+    if (testsFolder.isEmpty())
+        return refuse(tr("Složka testů není určena."));
     const QString folder = testsFolder + QLatin1Char('/') + m_guid;
     if (QFileInfo(folder).isSymLink())
-        return false;
+        return refuse(
+            tr("Složka testu %1 je symbolický odkaz; test do ní nelze uložit.").arg(QDir::toNativeSeparators(folder)));
     if (!SPUDataFiles::makePrivatePath(folder))
-        return false;
+        return refuse(tr("Složku testu %1 nelze vytvořit.").arg(QDir::toNativeSeparators(folder)));
     return SPUDataFiles::writeFileAtomically(
         folder + QStringLiteral("/test.json"), QJsonDocument(toJson()).toJson(), error);
 }
@@ -403,9 +416,11 @@ void SPUTest::stopSubtestTimers()
             if (startTime.isEmpty())
                 continue;
             const QDateTime start = QDateTime::fromString(startTime, Qt::ISODate);
-            const qint64 elapsed = start.secsTo(now);
-            setJsonValueAtPath(
-                object, QStringLiteral("timers.") + it.key() + QStringLiteral(".value"), QJsonValue(elapsed));
+            // A start that is no date gives no elapsed time: the timer stops
+            // with the value it had.
+            if (start.isValid())
+                setJsonValueAtPath(object, QStringLiteral("timers.") + it.key() + QStringLiteral(".value"),
+                    QJsonValue(start.secsTo(now)));
             setJsonValueAtPath(
                 object, QStringLiteral("timers.") + it.key() + QStringLiteral(".startTime"), QJsonValue(QString()));
         }

@@ -3,6 +3,7 @@
 #include "KorvanBuildSettings.h"
 #include "SPUApplication.h"
 #include "SPUArchiveExtractor.h"
+#include "SPUDataFiles.h"
 #include "SPUMessageBox.h"
 #include "SPUProbator.h"
 #include "SPUTest.h"
@@ -83,6 +84,9 @@ QStringList SPUTestManager::testFolders() const
 
 SPUTest* SPUTestManager::readTest(const QString& folder)
 {
+    // What an interrupted save left beside the record is never read, and it
+    // holds a child's data: it goes.
+    SPUDataFiles::removeLeftoverTemporaryFiles(folder, QStringLiteral("test.json"));
     const QString path = folder + QStringLiteral("/test.json");
     if (!QFile::exists(path))
         return nullptr;
@@ -100,7 +104,9 @@ void SPUTestManager::loadTests()
     if (m_testsFolder.isEmpty() || !QDir(m_testsFolder).exists())
         return;
     if (!m_tests.isEmpty() || !m_otherTests.isEmpty()) {
-        saveAllTests();
+        QString reason;
+        if (!saveAllTests(&reason))
+            emit storeError(tr("Některé testy se nepodařilo uložit.\n\n") + reason);
         dropTests();
     }
     SPUProbator* probator = SPUApplication::instance() ? SPUApplication::instance()->probator() : nullptr;
@@ -203,8 +209,11 @@ SPUTest* SPUTestManager::otherTestOfGuid(const QString& guid) const
 
 bool SPUTestManager::addTest(SPUTest* test, QString* error)
 {
-    if (!test)
+    if (!test) {
+        if (error)
+            *error = tr("Test nelze přidat.");
         return false;
+    }
     test->setParent(nullptr);
     m_tests.append(test);
     const bool saved = saveTest(test, error);
@@ -214,13 +223,34 @@ bool SPUTestManager::addTest(SPUTest* test, QString* error)
 
 bool SPUTestManager::saveTest(SPUTest* test, QString* error) const
 {
-    return test && test->save(m_testsFolder, error);
+    if (!test) {
+        if (error)
+            *error = tr("Test nelze uložit.");
+        return false;
+    }
+    return test->save(m_testsFolder, error);
 }
 
-void SPUTestManager::saveAllTests() const
+bool SPUTestManager::saveAllTests(QString* error) const
 {
-    for (SPUTest* test : m_tests)
-        saveTest(test);
+    QStringList reasons;
+    for (SPUTest* test : m_tests) {
+        QString reason;
+        if (!saveTest(test, &reason))
+            reasons << reason;
+    }
+    reasons.removeDuplicates();
+    if (error && !reasons.isEmpty())
+        *error = reasons.join(QLatin1Char('\n'));
+    return reasons.isEmpty();
+}
+
+bool SPUTestManager::reportFailure(const QString& text, QString* error)
+{
+    if (error)
+        *error = text;
+    emit storeError(text);
+    return false;
 }
 
 void SPUTestManager::dropTests()
@@ -232,11 +262,15 @@ void SPUTestManager::dropTests()
     m_otherTests.clear();
 }
 
-void SPUTestManager::clearTests()
+bool SPUTestManager::clearTests(QString* error)
 {
-    saveAllTests();
+    QString reason;
+    const bool saved = saveAllTests(&reason);
     dropTests();
     emit testListChanged();
+    if (!saved)
+        return reportFailure(tr("Některé testy se nepodařilo uložit.\n\n") + reason, error);
+    return true;
 }
 
 void SPUTestManager::setCurrentTest(const QString& guid)
@@ -255,15 +289,16 @@ SPUTest* SPUTestManager::currentTest() const
 
 void SPUTestManager::protocolCreated(bool isOk)
 {
-    if (isOk && m_currentTest)
-        saveTest(m_currentTest);
+    QString reason;
+    if (isOk && m_currentTest && !saveTest(m_currentTest, &reason))
+        reportFailure(tr("Test se po sestavení protokolu nepodařilo uložit.\n\n") + reason, nullptr);
 }
 
-void SPUTestManager::removeTestOfGuid(const QString& guid)
+bool SPUTestManager::removeTestOfGuid(const QString& guid, QString* error)
 {
     SPUTest* test = testOfGuid(guid);
     if (!test)
-        return;
+        return true;
     if (SPUTest::isTestGuid(guid) && !m_testsFolder.isEmpty()) {
         const QString folder = m_testsFolder + QLatin1Char('/') + guid;
         const QFileInfo info(folder);
@@ -273,21 +308,34 @@ void SPUTestManager::removeTestOfGuid(const QString& guid)
             QFile::remove(folder);
         else if (info.isDir())
             QDir(folder).removeRecursively();
+        const QFileInfo after(folder);
+        if (after.exists() || after.isSymLink()) {
+            // Part of the test stayed on disk: so does the record, complete.
+            saveTest(test);
+            return reportFailure(
+                tr("Test se nepodařilo smazat: složku %1 nelze odstranit.").arg(QDir::toNativeSeparators(folder)),
+                error);
+        }
     }
     if (m_currentTest == test)
         setCurrentTest(QString());
     m_tests.removeOne(test);
     delete test;
     emit testListChanged();
+    return true;
 }
 
-void SPUTestManager::reopenTestOfGuid(const QString& guid)
+bool SPUTestManager::reopenTestOfGuid(const QString& guid, QString* error)
 {
     SPUTest* test = testOfGuid(guid);
     if (!test)
-        return;
+        return true;
     test->setStatus(SPUTest::ToCheck);
     emit testStatusChanged(guid, SPUTest::ToCheck);
+    QString reason;
+    if (!saveTest(test, &reason))
+        return reportFailure(tr("Znovu otevřený test se nepodařilo uložit.\n\n") + reason, error);
+    return true;
 }
 
 QNetworkAccessManager* SPUTestManager::networkAccessManager() const
@@ -378,16 +426,18 @@ void SPUTestManager::closeUploadFiles(const QString& path)
     }
 }
 
+// The store's own refusals are shown behind "Při odesílání došlo k chybě ", so
+// each goes on that sentence after a dash.
 void SPUTestManager::sendSelectedTest()
 {
     emit uploadStarted();
     if (m_uploading) {
-        emit uploadFinished(QNetworkReply::UnknownContentError, tr("Odesílání jiného testu ještě probíhá."));
+        emit uploadFinished(QNetworkReply::UnknownContentError, tr("– odesílání jiného testu ještě probíhá."));
         return;
     }
     SPUTest* test = m_currentTest;
     if (!test || !SPUTest::isClosedStatus(test->status())) {
-        emit uploadFinished(QNetworkReply::UnknownContentError, tr("Test není připraven k odeslání."));
+        emit uploadFinished(QNetworkReply::UnknownContentError, tr("– test není připraven k odeslání."));
         return;
     }
     // What the worker needs is taken here, on the GUI thread; the worker
@@ -415,7 +465,7 @@ void SPUTestManager::handleZipSelectedTestTask()
         delete file;
         m_uploading = false;
         emit uploadFinished(
-            QNetworkReply::UnknownContentError, tr("Nepodařilo se vytvořit komprimovaný archiv s testem."));
+            QNetworkReply::UnknownContentError, tr("– nepodařilo se vytvořit komprimovaný archiv s testem."));
         return;
     }
     uploadFiles << file;
@@ -454,7 +504,7 @@ void SPUTestManager::sendAllTests()
 void SPUTestManager::sendTests(bool allExaminers)
 {
     if (m_uploading) {
-        emit uploadFinished(QNetworkReply::UnknownContentError, tr("Odesílání jiného testu ještě probíhá."));
+        emit uploadFinished(QNetworkReply::UnknownContentError, tr("– odesílání jiného testu ještě probíhá."));
         return;
     }
     QStringList guids;
@@ -467,7 +517,7 @@ void SPUTestManager::sendTests(bool allExaminers)
         }
     }
     if (guids.isEmpty()) {
-        emit uploadFinished(QNetworkReply::UnknownContentError, tr("Žádný test není připraven k odeslání."));
+        emit uploadFinished(QNetworkReply::UnknownContentError, tr("– žádný test není připraven k odeslání."));
         return;
     }
     emit uploadStarted(guids.size());
@@ -498,7 +548,7 @@ void SPUTestManager::handleZipTestsTask()
     if (paths.isEmpty()) {
         m_uploading = false;
         emit multiUploadFinished(
-            QNetworkReply::UnknownContentError, tr("Nepodařilo se vytvořit komprimovaný soubor s testem."));
+            QNetworkReply::UnknownContentError, tr("– nepodařilo se vytvořit komprimovaný soubor s testem."));
         return;
     }
     for (const QString& path : paths)
@@ -572,9 +622,13 @@ bool SPUTestManager::unpackData()
     const QString archive = archivePath();
     const QString target = dataFolderPath() + QLatin1Char('/');
     bool ok = false;
-    if (QFile::exists(archive) && !dataFolderPath().isEmpty())
-        ok = !SPUArchiveExtractor::extractArchive(archive, target, QByteArray(KorvanBuildSettings::archivePassword))
+    if (QFile::exists(archive) && !dataFolderPath().isEmpty()) {
+        SPUArchiveExtractor::Limits limits;
+        limits.acceptEntry = &SPUArchiveExtractor::isDataArchiveEntry;
+        ok = !SPUArchiveExtractor::extractArchive(
+            archive, target, QByteArray(KorvanBuildSettings::archivePassword), limits)
                   .isEmpty();
+    }
     if (!ok)
         emit unpackFailed();
     return ok;
@@ -608,7 +662,13 @@ void SPUTestManager::removeSubtestsFolder()
     const QString dataFolder = dataFolderPath();
     if (dataFolder.isEmpty())
         return;
-    QDir subtests(dataFolder + QStringLiteral("/Subtests"));
-    if (subtests.exists())
-        subtests.removeRecursively();
+    const QString path = dataFolder + QStringLiteral("/Subtests");
+    const QFileInfo info(path);
+    // A link in that place is removed as a link; what it points to lies
+    // outside the data folder. Links inside the folder are removed as links
+    // as well (removeRecursively never descends into one).
+    if (info.isSymLink())
+        QFile::remove(path);
+    else if (info.isDir())
+        QDir(path).removeRecursively();
 }

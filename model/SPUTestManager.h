@@ -49,12 +49,17 @@ public:
     SPUTest* testOfGuid(const QString& guid) const;
     SPUTest* otherTestOfGuid(const QString& guid) const;
 
-    // Both report a failed write through their result and, when given,
+    // Every save reports a failed write through its result and, when given,
     // a reason in `error`; the record stays in memory either way.
     bool addTest(SPUTest* test, QString* error = nullptr);
     bool saveTest(SPUTest* test, QString* error = nullptr) const;
-    void saveAllTests() const;
-    void clearTests();
+    // Saves every own test, also after one has failed; the reasons of all
+    // failures are joined.
+    bool saveAllTests(QString* error = nullptr) const;
+    // Sign-out: saves every own test and drops all records, also when a save
+    // failed (the next examiner must not see them); false then, with the
+    // reason, which is also emitted as storeError().
+    bool clearTests(QString* error = nullptr);
 
     void setCurrentTest(const QString& guid);
     SPUTest* currentTest() const;
@@ -75,6 +80,11 @@ signals:
     void unpackFailed();
     void testListChanged();
     void testStatusChanged(const QString& guid, int status);
+    // A write or removal made by a slot or at sign-out failed (callers of
+    // those do not look at results): the text tells the examiner what was
+    // not stored or removed. The plain save methods only return their
+    // failure.
+    void storeError(const QString& text);
     void uploadStarted();
     void uploadProgress(qint64 bytesSent, qint64 bytesTotal);
     void uploadFinished(QNetworkReply::NetworkError code, const QString& errorString);
@@ -83,8 +93,12 @@ signals:
     void multiUploadFinished(QNetworkReply::NetworkError code, const QString& errorString);
 
 public slots:
-    void removeTestOfGuid(const QString& guid);
-    void reopenTestOfGuid(const QString& guid);
+    // Removes the test's folder, then the record. When the folder cannot be
+    // removed completely, the record stays (and is written again, so that it
+    // is whole on disk) and the reason is reported.
+    bool removeTestOfGuid(const QString& guid, QString* error = nullptr);
+    // Sets the status "to check" and saves the record at once.
+    bool reopenTestOfGuid(const QString& guid, QString* error = nullptr);
     void protocolCreated(bool isOk);
     // Sending closed tests to the results server, one request at a time:
     // the current test (status 3 or 4), or in one batch the examiner's tests
@@ -127,6 +141,7 @@ private:
     void markSent(const QString& packagePath);
     void sendTests(bool allExaminers);
     void closeUploadFiles(const QString& path = QString());
+    bool reportFailure(const QString& text, QString* error);
 
     QList<SPUTest*> m_tests;
     QList<SPUTest*> m_otherTests;

@@ -59,13 +59,20 @@ void SPUUpdateChecker::setAutomaticChecks(bool enabled)
 
 void SPUUpdateChecker::checkWithUi()
 {
+    // The examiner asked: the automatic check that has not started yet is
+    // not needed any more.
+    m_automaticTimer->stop();
     startCheck(true);
 }
 
 void SPUUpdateChecker::startCheck(bool withUi)
 {
-    if (m_pending)
+    if (m_pending) {
+        // A check already under way answers this request too.
+        m_pendingWithUi = m_pendingWithUi || withUi;
         return;
+    }
+    m_pendingWithUi = withUi;
     if (!m_appcastUrl.isValid() || m_appcastUrl.isEmpty()) {
         report(Outcome::Failed, QVersionNumber(), withUi);
         return;
@@ -75,13 +82,15 @@ void SPUUpdateChecker::startCheck(bool withUi)
     request.setTransferTimeout(transferTimeout);
     QNetworkReply* reply = m_network->get(request);
     m_pending = reply;
-    connect(reply, &QNetworkReply::finished, this, [this, reply, withUi] { handleReply(reply, withUi); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { handleReply(reply); });
 }
 
-void SPUUpdateChecker::handleReply(QNetworkReply* reply, bool withUi)
+void SPUUpdateChecker::handleReply(QNetworkReply* reply)
 {
     reply->deleteLater();
     m_pending = nullptr;
+    const bool withUi = m_pendingWithUi;
+    m_pendingWithUi = false;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status >= 400) {
         report(Outcome::Failed, QVersionNumber(), withUi);
@@ -92,8 +101,9 @@ void SPUUpdateChecker::handleReply(QNetworkReply* reply, bool withUi)
         report(Outcome::Failed, QVersionNumber(), withUi);
         return;
     }
-    const QVersionNumber running = QVersionNumber::fromString(QCoreApplication::applicationVersion());
-    report(newest > running ? Outcome::NewerAvailable : Outcome::UpToDate, newest, withUi);
+    // "1.8.3.0" and "1.8.3" are one version.
+    const QVersionNumber running = QVersionNumber::fromString(QCoreApplication::applicationVersion()).normalized();
+    report(newest.normalized() > running ? Outcome::NewerAvailable : Outcome::UpToDate, newest, withUi);
 }
 
 void SPUUpdateChecker::report(Outcome outcome, const QVersionNumber& newest, bool withUi)
@@ -131,7 +141,7 @@ QVersionNumber SPUUpdateChecker::newestVersion(const QByteArray& appcast)
     QXmlStreamReader xml(appcast);
     auto consider = [&newest](const QString& text) {
         const QVersionNumber v = QVersionNumber::fromString(text.trimmed());
-        if (!v.isNull() && v > newest)
+        if (!v.isNull() && (newest.isNull() || v.normalized() > newest.normalized()))
             newest = v;
     };
     while (!xml.atEnd()) {

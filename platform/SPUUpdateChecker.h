@@ -37,8 +37,9 @@ public:
     // Starts a check that reports its outcome in a message box.
     void checkWithUi();
 
-    // The newest version listed in an appcast document, or a null version
-    // when the document lists none.
+    // The newest version listed in an appcast document, as listed, or a null
+    // version when the document lists none. Versions are compared without
+    // trailing zero parts: "1.8.3.0" is 1.8.3.
     static QVersionNumber newestVersion(const QByteArray& appcast);
 
     static SPUUpdateChecker* instance();
@@ -50,7 +51,7 @@ signals:
 
 private:
     void startCheck(bool withUi);
-    void handleReply(QNetworkReply* reply, bool withUi);
+    void handleReply(QNetworkReply* reply);
     void report(Outcome outcome, const QVersionNumber& newest, bool withUi);
 
     QNetworkAccessManager* m_network;
@@ -60,4 +61,6 @@ private:
     int m_automaticDelay = 5000;
     bool m_automaticScheduled = false;
     QPointer<QNetworkReply> m_pending;
+    // Whether the check under way is to report in a box.
+    bool m_pendingWithUi = false;
 };

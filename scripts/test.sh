@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Korvan and runs every test, first in the normal build and then with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer; fails as well when a C++
+# source differs from the repository's clang-format style.
 # KORVAN_PRESETS="default" limits the run to the presets named.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -13,3 +14,8 @@ for preset in ${KORVAN_PRESETS:-default asan}; do
     cmake --build --preset "$preset" -j"$jobs"
     ctest --preset "$preset" -j"$jobs"
 done
+echo "=== format ==="
+if ! "$root/scripts/format.sh" --check; then
+    echo "C++ sources differ from the clang-format style; run scripts/format.sh" >&2
+    exit 1
+fi

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QImage>
+#include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTranslator>
@@ -18,6 +19,7 @@ class TestApplication : public QObject
 
 private slots:
     void foldersDerivedFromTheDataFolder();
+    void renamedExecutableKeepsTheData();
     void temporaryFolderExists();
     void settingsDefaultToEmpty();
     void audioInputIsStored();
@@ -41,6 +43,25 @@ void TestApplication::foldersDerivedFromTheDataFolder()
     QVERIFY(spuApp->testManager());
     QVERIFY(spuApp->mediaPlayer());
     QCOMPARE(spuApp->probator(), nullptr);
+}
+
+void TestApplication::renamedExecutableKeepsTheData()
+{
+    // A probe program whose file name is not "Korvan" builds the application
+    // object: its folders and settings are those of this program all the same.
+    QProcess probe;
+    probe.start(QStringLiteral(KORVAN_BIN_DIR "/identityprobe"), QStringList());
+    QVERIFY(probe.waitForFinished(60000));
+    QCOMPARE(probe.exitCode(), 0);
+    const QStringList lines = QString::fromUtf8(probe.readAllStandardOutput()).split(QLatin1Char('\n'));
+    QVERIFY2(lines.size() >= 5, qPrintable(lines.join(QLatin1Char('|'))));
+    const QString data = dataFolderPath();
+    QCOMPARE(lines.at(0), QStringLiteral("Korvan"));
+    QCOMPARE(lines.at(1), data + QStringLiteral("/tests"));
+    QCOMPARE(lines.at(2), data + QStringLiteral("/probators"));
+    QCOMPARE(lines.at(3), data + QStringLiteral("/Subtests"));
+    QCOMPARE(lines.at(4),
+        QSettings(QSettings::UserScope, QStringLiteral("Velmora University"), QStringLiteral("Korvan")).fileName());
 }
 
 void TestApplication::temporaryFolderExists()

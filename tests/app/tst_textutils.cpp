@@ -21,6 +21,8 @@ private slots:
     void normalizeName();
     void withUtcOffsetKeepsDigitsAndGainsOffset_data();
     void withUtcOffsetKeepsDigitsAndGainsOffset();
+    void withUtcOffsetAcrossDaylightSavingChanges_data();
+    void withUtcOffsetAcrossDaylightSavingChanges();
     void currentDateTimeCarriesLocalOffset();
     void dataFolderIsPrivateAndNamedAfterTheApplication();
 };
@@ -28,7 +30,7 @@ private slots:
 void TestTextUtils::initTestCase()
 {
     // Central European time without relying on the zone database.
-    qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+    qputenv("TZ", "Europe/Prague");
     tzset();
 }
 
@@ -164,6 +166,44 @@ void TestTextUtils::withUtcOffsetKeepsDigitsAndGainsOffset()
     QCOMPARE(result.date(), local.date());
     QCOMPARE(result.time(), local.time());
     QCOMPARE(result.toMSecsSinceEpoch(), local.toMSecsSinceEpoch());
+    QCOMPARE(result.toString(Qt::ISODate), iso);
+}
+
+void TestTextUtils::withUtcOffsetAcrossDaylightSavingChanges_data()
+{
+    // Moments given in UTC, so the two 02:30 of the autumn change are told apart.
+    QTest::addColumn<QDateTime>("utc");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("iso");
+    auto utc = [](int month, int day, int hour, int minute) {
+        return QDateTime(QDate(2026, month, day), QTime(hour, minute), Qt::UTC);
+    };
+    QTest::newRow("spring, last winter minute")
+        << utc(3, 29, 0, 59) << 3600 << QStringLiteral("2026-03-29T01:59:00+01:00");
+    QTest::newRow("spring, first summer minute")
+        << utc(3, 29, 1, 0) << 7200 << QStringLiteral("2026-03-29T03:00:00+02:00");
+    QTest::newRow("spring, 03:30 summer time")
+        << utc(3, 29, 1, 30) << 7200 << QStringLiteral("2026-03-29T03:30:00+02:00");
+    QTest::newRow("spring, two hours later")
+        << utc(3, 29, 2, 59) << 7200 << QStringLiteral("2026-03-29T04:59:00+02:00");
+    QTest::newRow("autumn, the evening before")
+        << utc(10, 24, 22, 30) << 7200 << QStringLiteral("2026-10-25T00:30:00+02:00");
+    QTest::newRow("autumn, first 02:30") << utc(10, 25, 0, 30) << 7200 << QStringLiteral("2026-10-25T02:30:00+02:00");
+    QTest::newRow("autumn, second 02:30") << utc(10, 25, 1, 30) << 3600 << QStringLiteral("2026-10-25T02:30:00+01:00");
+    QTest::newRow("autumn, 03:30 winter time")
+        << utc(10, 25, 2, 30) << 3600 << QStringLiteral("2026-10-25T03:30:00+01:00");
+}
+
+void TestTextUtils::withUtcOffsetAcrossDaylightSavingChanges()
+{
+    QFETCH(QDateTime, utc);
+    QFETCH(int, offset);
+    QFETCH(QString, iso);
+    const QDateTime local = utc.toLocalTime();
+    const QDateTime result = withUtcOffset(local);
+    QCOMPARE(result.offsetFromUtc(), offset);
+    QCOMPARE(result.toUTC(), utc);
+    QCOMPARE(result.time(), local.time());
     QCOMPARE(result.toString(Qt::ISODate), iso);
 }
 

@@ -33,6 +33,7 @@ private slots:
     void manualCheckReports();
     void automaticCheckIsSilentUnlessNewer_data();
     void automaticCheckIsSilentUnlessNewer();
+    void manualCheckDuringTheAutomaticOneAnswers();
 };
 
 void TestUpdateCheck::newestVersion_data()
@@ -46,6 +47,8 @@ void TestUpdateCheck::newestVersion_data()
     QTest::newRow("element form") << QByteArray("<rss xmlns:sparkle=\"s\"><channel><item><sparkle:version>2.0.1"
                                                 "</sparkle:version></item></channel></rss>")
                                   << QStringLiteral("2.0.1");
+    QTest::newRow("trailing zero parts") << appcast({ QStringLiteral("1.8.3.0"), QStringLiteral("1.8.2.9") })
+                                         << QStringLiteral("1.8.3.0");
     QTest::newRow("no items") << appcast({}) << QString();
     QTest::newRow("not xml") << QByteArray("<html><body>502 Bad Gateway") << QString();
     QTest::newRow("garbage version") << appcast({ QStringLiteral("latest") }) << QString();
@@ -68,6 +71,12 @@ void TestUpdateCheck::manualCheckReports_data()
                            << int(SPUUpdateChecker::Outcome::NewerAvailable) << QStringLiteral("1.9.0");
     QTest::newRow("same") << 200 << appcast({ QStringLiteral("1.8.3") }) << int(SPUUpdateChecker::Outcome::UpToDate)
                           << QStringLiteral("nejnovější verzi");
+    QTest::newRow("same, with a fourth part")
+        << 200 << appcast({ QStringLiteral("1.8.3.0") }) << int(SPUUpdateChecker::Outcome::UpToDate)
+        << QStringLiteral("nejnovější verzi");
+    QTest::newRow("newer in the fourth part")
+        << 200 << appcast({ QStringLiteral("1.8.3.1") }) << int(SPUUpdateChecker::Outcome::NewerAvailable)
+        << QStringLiteral("1.8.3.1");
     QTest::newRow("older") << 200 << appcast({ QStringLiteral("1.7.9") }) << int(SPUUpdateChecker::Outcome::UpToDate)
                            << QStringLiteral("nejnovější verzi");
     QTest::newRow("server error") << 500 << QByteArray("oops") << int(SPUUpdateChecker::Outcome::Failed)
@@ -149,6 +158,30 @@ void TestUpdateCheck::automaticCheckIsSilentUnlessNewer()
     checker.setAutomaticChecks(true);
     QTest::qWait(50);
     QCOMPARE(finished.count(), 1);
+}
+
+void TestUpdateCheck::manualCheckDuringTheAutomaticOneAnswers()
+{
+    SPUUpdateChecker checker;
+    LocalHttpServer server;
+    QVERIFY(server.listen());
+    // The examiner asks while the automatic request is at the server.
+    server.setHandler([&checker](const LocalHttpServer::Request&) {
+        checker.checkWithUi();
+        LocalHttpServer::Reply reply;
+        reply.body = appcast({ QStringLiteral("1.8.3") });
+        return reply;
+    });
+    checker.setAppcastUrl(server.url(QStringLiteral("/appcast.xml")));
+    checker.setAutomaticCheckDelay(0);
+    QSignalSpy finished(&checker, &SPUUpdateChecker::checkFinished);
+    ModalAnswerer answerer;
+    answerer.clickButton(QStringLiteral("OK"));
+    checker.setAutomaticChecks(true);
+    QTRY_VERIFY(answerer.answered());
+    QVERIFY2(answerer.text().contains(QStringLiteral("nejnovější verzi")), qPrintable(answerer.text()));
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(server.requests().size(), 1);
 }
 
 KORVAN_TEST_MAIN(TestUpdateCheck)

@@ -186,6 +186,8 @@ private slots:
     void readsLargeArchivesFromTheFile();
     void extractsSingleEntries();
     void unpacksTheBuiltDataArchive();
+    void dataLayoutKeepsToPagesAndProtocol_data();
+    void dataLayoutKeepsToPagesAndProtocol();
 
 private:
     // Extracts `entries`, packed into an archive, into the data folder.
@@ -703,8 +705,11 @@ void TestArchive::unpacksTheBuiltDataArchive()
 {
     const QString archive = QStringLiteral(KORVAN_BIN_DIR "/appdata.lib");
     QVERIFY(QFileInfo::exists(archive));
-    const QStringList paths
-        = SPUArchiveExtractor::extractArchive(archive, m_data + '/', QByteArray(KorvanBuildSettings::archivePassword));
+    // The archive keeps to the layout the program accepts at sign-in.
+    SPUArchiveExtractor::Limits limits;
+    limits.acceptEntry = &SPUArchiveExtractor::isDataArchiveEntry;
+    const QStringList paths = SPUArchiveExtractor::extractArchive(
+        archive, m_data + '/', QByteArray(KorvanBuildSettings::archivePassword), limits);
     QVERIFY(paths.contains(m_data + "/protocol.html"));
     QVERIFY(contentOf(m_data + "/protocol.html").size() > 0);
 
@@ -733,6 +738,52 @@ void TestArchive::unpacksTheBuiltDataArchive()
     QTemporaryDir other;
     QVERIFY(SPUArchiveExtractor::extractArchive(archive, other.path(), "Wrong123").isEmpty());
     QCOMPARE(nonFoldersBelow(other.path()), QStringList());
+}
+
+void TestArchive::dataLayoutKeepsToPagesAndProtocol_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("a page") << "Subtests/main/00a-main.html" << true;
+    QTest::newRow("the pages folder") << "Subtests/" << true;
+    QTest::newRow("a page behind a dot") << "./Subtests/key/01-key.html" << true;
+    QTest::newRow("the protocol page") << "protocol.html" << true;
+    QTest::newRow("a test record") << "tests/0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9/test.json" << false;
+    QTest::newRow("the tests folder") << "tests/" << false;
+    QTest::newRow("a profile") << "probators/b44ee014-d312-565c-90b1-b1830de6007b/probator.json" << false;
+    QTest::newRow("another top-level file") << "readme.txt" << false;
+    QTest::newRow("a file named like the pages folder") << "Subtests" << false;
+    QTest::newRow("other letter case") << "subtests/main/x.html" << false;
+    QTest::newRow("protocol page below a folder") << "x/protocol.html" << false;
+    QTest::newRow("protocol page as a folder") << "protocol.html/" << false;
+}
+
+void TestArchive::dataLayoutKeepsToPagesAndProtocol()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, accepted);
+    // A real record lies in the data folder already.
+    const QString record = m_data + "/tests/0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9/test.json";
+    QVERIFY(QDir().mkpath(QFileInfo(record).path()));
+    QVERIFY(writeFile(record, "{\"name\": \"Eva\"}"));
+    SPUArchiveExtractor::Limits limits;
+    limits.acceptEntry = &SPUArchiveExtractor::isDataArchiveEntry;
+    const QStringList paths = extract(
+        {
+            file("Subtests/main/00a-main.html", "menu"),
+            name.endsWith('/') ? folder(name) : file(name, "entry"),
+            file("protocol.html", "protocol"),
+        },
+        testPassword, limits);
+    QCOMPARE(paths.isEmpty(), !accepted);
+    QCOMPARE(contentOf(record), QByteArray("{\"name\": \"Eva\"}"));
+    if (accepted) {
+        QCOMPARE(contentOf(m_data + "/protocol.html"), QByteArray("protocol"));
+    } else {
+        QVERIFY(!QFileInfo::exists(m_data + "/Subtests/main/00a-main.html"));
+        QVERIFY(!QFileInfo::exists(m_data + "/protocol.html"));
+    }
+    verifyNothingOutside();
 }
 
 KORVAN_TEST_MAIN(TestArchive)

@@ -1,3 +1,4 @@
+#include "KorvanBuildSettings.h"
 #include "KorvanTestMain.h"
 #include "SPUApplication.h"
 #include "SPUProbator.h"
@@ -8,7 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
+
+#include <quazip.h>
+#include <quazipfile.h>
 
 // Unpacking at sign-in as the store runs it: on a pool thread, the failure
 // reported through a queued signal that shows a box and ends the program.
@@ -20,6 +25,7 @@ private slots:
     void init();
     void signInUnpacksAndSignOutRemovesSubtests();
     void existingFilesAreReplacedForeignFilesKept();
+    void archiveReachingTheRecordsIsRefused();
     void missingArchiveShowsTheBoxOnceAndQuits();
 
 private:
@@ -81,6 +87,46 @@ void TestUnpacking::existingFilesAreReplacedForeignFilesKept()
     QVERIFY(fresh.readAll() != "stale");
     QVERIFY(foreign.open(QIODevice::ReadOnly));
     QCOMPARE(foreign.readAll(), QByteArray("keep me"));
+}
+
+void TestUnpacking::archiveReachingTheRecordsIsRefused()
+{
+    const QString guid = QStringLiteral("0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9");
+    const QString record = data() + QStringLiteral("/tests/") + guid + QStringLiteral("/test.json");
+    QVERIFY(QDir().mkpath(QFileInfo(record).path()));
+    QFile real(record);
+    QVERIFY(real.open(QIODevice::WriteOnly));
+    real.write("{\"name\": \"Eva\"}");
+    real.close();
+
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("appdata.lib"));
+    {
+        QuaZip zip(archive);
+        QVERIFY(zip.open(QuaZip::mdCreate));
+        const QList<QPair<QString, QByteArray>> entries{
+            { QStringLiteral("Subtests/main/00a-main.html"), "menu" },
+            { QStringLiteral("tests/") + guid + QStringLiteral("/test.json"), "{\"name\": \"planted\"}" },
+            { QStringLiteral("protocol.html"), "protocol" },
+        };
+        for (const auto& entry : entries) {
+            QuaZipFile out(&zip);
+            QVERIFY(out.open(QIODevice::WriteOnly, QuaZipNewInfo(entry.first), KorvanBuildSettings::archivePassword));
+            out.write(entry.second);
+            out.close();
+        }
+        zip.close();
+    }
+    store()->setArchivePath(archive);
+    // The failure is looked at here, not shown.
+    disconnect(store(), &SPUTestManager::unpackFailed, nullptr, nullptr);
+    QSignalSpy failed(store(), &SPUTestManager::unpackFailed);
+    QVERIFY(!store()->unpackData());
+    QCOMPARE(failed.count(), 1);
+    QVERIFY(real.open(QIODevice::ReadOnly));
+    QCOMPARE(real.readAll(), QByteArray("{\"name\": \"Eva\"}"));
+    QVERIFY(!QFileInfo::exists(data() + QStringLiteral("/Subtests/main/00a-main.html")));
+    QDir(data() + QStringLiteral("/tests")).removeRecursively();
 }
 
 void TestUnpacking::missingArchiveShowsTheBoxOnceAndQuits()

@@ -3,11 +3,14 @@
 #include "SPUProbator.h"
 #include "SPUTest.h"
 #include "SPUTestManager.h"
+#include "SPUUtilities.h"
+#include "UnwritableFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 namespace {
@@ -63,7 +66,14 @@ private slots:
     void readTestsFromDisk();
     void addSaveAndRemove();
     void removeNeverReachesOutside();
-    void reopenChangesMemoryFirst();
+    void reopenIsSavedAtOnce();
+    void saveFailuresAreReported_data();
+    void saveFailuresAreReported();
+    void removalThatLeavesFilesKeepsTheRecord();
+    void loadingRemovesLeftoverTemporaryFiles();
+    void subtestsFolderLinkIsRemovedAsALink();
+    void refusalReadsOnBehindTheSendPrefix_data();
+    void refusalReadsOnBehindTheSendPrefix();
     void currentTestSavesWhenItsProtocolExists();
     void clearTestsSavesAndEmpties();
 
@@ -276,22 +286,143 @@ void TestTestManager::removeNeverReachesOutside()
     QVERIFY(QFile::exists(outside.filePath(QStringLiteral("test.json"))));
 }
 
-void TestTestManager::reopenChangesMemoryFirst()
+void TestTestManager::reopenIsSavedAtOnce()
 {
     m_store->loadTests();
     QSignalSpy statusChanged(m_store, &SPUTestManager::testStatusChanged);
-    m_store->reopenTestOfGuid(guidOf(2));
+    QVERIFY(m_store->reopenTestOfGuid(guidOf(2)));
     QCOMPARE(statusChanged.count(), 1);
     QCOMPARE(statusChanged.at(0).at(0).toString(), guidOf(2));
     QCOMPARE(statusChanged.at(0).at(1).toInt(), 2);
     QCOMPARE(m_store->testOfGuid(guidOf(2))->status(), 2);
-    QCOMPARE(statusOnDisk(m_folder, guidOf(2)), 3);
-    m_store->saveAllTests();
+    // On disk at once: a crash now does not undo the reopen.
     QCOMPARE(statusOnDisk(m_folder, guidOf(2)), 2);
 
     m_store->reopenTestOfGuid(guidOf(4)); // another examiner's test
     m_store->reopenTestOfGuid(guidOf(88));
     QCOMPARE(statusChanged.count(), 1);
+    QCOMPARE(statusOnDisk(m_folder, guidOf(4)), 3);
+}
+
+void TestTestManager::saveFailuresAreReported_data()
+{
+    QTest::addColumn<UnwritableFolder::Kind>("kind");
+    QTest::newRow("read-only mount") << UnwritableFolder::Kind::ReadOnlyMount;
+    QTest::newRow("a file in place of the folder") << UnwritableFolder::Kind::FileInPlace;
+    QTest::newRow("file size limit") << UnwritableFolder::Kind::FileSizeLimit;
+}
+
+void TestTestManager::saveFailuresAreReported()
+{
+    QFETCH(UnwritableFolder::Kind, kind);
+    m_store->loadTests();
+    SPUTest* existing = m_store->testOfGuid(guidOf(2));
+    QVERIFY(existing);
+    QSignalSpy storeErrors(m_store, &SPUTestManager::storeError);
+
+    UnwritableFolder::Scope unwritable(kind, m_folder);
+    if (!unwritable.isActive())
+        QSKIP("this way of making a folder unwritable is not available here");
+
+    auto* added = new SPUTest(m_own, this);
+    added->setName(QStringLiteral("Nový Neuložený"));
+    QString error;
+    QVERIFY(!m_store->addTest(added, &error));
+    QVERIFY(!error.isEmpty());
+    // The record stays in memory, in the overview's list.
+    QCOMPARE(m_store->testOfGuid(added->guid()), added);
+
+    error.clear();
+    existing->setNote(QStringLiteral("změna"));
+    QVERIFY(!m_store->saveTest(existing, &error));
+    QVERIFY(!error.isEmpty());
+    error.clear();
+    QVERIFY(!m_store->saveAllTests(&error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(storeErrors.count(), 0);
+
+    // The slots nobody can ask report through the signal.
+    QVERIFY(!m_store->reopenTestOfGuid(guidOf(3)));
+    QCOMPARE(storeErrors.count(), 1);
+    QCOMPARE(m_store->testOfGuid(guidOf(3))->status(), 2);
+    m_store->setCurrentTest(guidOf(3));
+    emit m_store->testOfGuid(guidOf(3))->protocolCreated(true);
+    QCOMPARE(storeErrors.count(), 2);
+
+    // Sign-out: nothing may stay for the next examiner, but the loss is said.
+    error.clear();
+    QVERIFY(!m_store->clearTests(&error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(storeErrors.count(), 3);
+    QVERIFY(m_store->tests().isEmpty());
+    unwritable.release();
+    if (kind != UnwritableFolder::Kind::FileInPlace)
+        QCOMPARE(statusOnDisk(m_folder, guidOf(3)), 4);
+}
+
+void TestTestManager::removalThatLeavesFilesKeepsTheRecord()
+{
+    m_store->loadTests();
+    SPUTest* test = m_store->testOfGuid(guidOf(1));
+    QVERIFY(test);
+    QSignalSpy changed(m_store, &SPUTestManager::testListChanged);
+    UnwritableFolder::Scope unwritable(UnwritableFolder::Kind::ReadOnlyMount, m_folder);
+    if (!unwritable.isActive())
+        QSKIP("mounting is not permitted here");
+    QString error;
+    QVERIFY(!m_store->removeTestOfGuid(guidOf(1), &error));
+    QVERIFY(error.contains(guidOf(1)));
+    QCOMPARE(m_store->testOfGuid(guidOf(1)), test);
+    QCOMPARE(changed.count(), 0);
+    unwritable.release();
+    QVERIFY(QFileInfo::exists(m_folder + QLatin1Char('/') + guidOf(1) + QStringLiteral("/test.json")));
+    QVERIFY(m_store->removeTestOfGuid(guidOf(1)));
+    QVERIFY(!QFileInfo::exists(m_folder + QLatin1Char('/') + guidOf(1)));
+}
+
+void TestTestManager::loadingRemovesLeftoverTemporaryFiles()
+{
+    const QString folder = m_folder + QLatin1Char('/') + guidOf(1);
+    for (const char* name : { "test.json.Ab12Cd", "test.json.zzZZ99" }) {
+        QFile leftover(folder + QLatin1Char('/') + QLatin1String(name));
+        QVERIFY(leftover.open(QIODevice::WriteOnly));
+        leftover.write("{\"name\": \"Adam Čern");
+    }
+    // Another examiner's folder is cleaned as well: the files are no record.
+    QFile other(m_folder + QLatin1Char('/') + guidOf(4) + QStringLiteral("/test.json.Qq1234"));
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.close();
+    m_store->loadTests();
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{ QStringLiteral("test.json") });
+    QVERIFY(!other.exists());
+    QCOMPARE(m_store->tests().size(), 4);
+}
+
+void TestTestManager::subtestsFolderLinkIsRemovedAsALink()
+{
+    QTemporaryDir outside;
+    QFile precious(outside.filePath(QStringLiteral("precious.html")));
+    QVERIFY(precious.open(QIODevice::WriteOnly));
+    precious.close();
+    // The sign-in of init() unpacks the pages in the background.
+    spuApp->testManager()->waitForUnpacking();
+    const QString subtests = dataFolderPath() + QStringLiteral("/Subtests");
+    QDir(subtests).removeRecursively();
+    QFile::remove(subtests);
+
+    // The folder itself is a link to somewhere else.
+    QVERIFY(QFile::link(outside.path(), subtests));
+    m_store->removeSubtestsFolder();
+    QVERIFY(!QFileInfo(subtests).isSymLink());
+    QVERIFY(!QFileInfo::exists(subtests));
+    QVERIFY(precious.exists());
+
+    // A link inside the folder goes, what it points to stays.
+    QVERIFY(QDir().mkpath(subtests + QStringLiteral("/main")));
+    QVERIFY(QFile::link(outside.path(), subtests + QStringLiteral("/main/linked")));
+    m_store->removeSubtestsFolder();
+    QVERIFY(!QFileInfo::exists(subtests));
+    QVERIFY(precious.exists());
 }
 
 void TestTestManager::currentTestSavesWhenItsProtocolExists()
@@ -335,6 +466,32 @@ void TestTestManager::clearTestsSavesAndEmpties()
     QFile other(m_folder + QLatin1Char('/') + guidOf(4) + QStringLiteral("/test.json"));
     QVERIFY(other.open(QIODevice::ReadOnly));
     QVERIFY(!other.readAll().contains("subTests"));
+}
+
+void TestTestManager::refusalReadsOnBehindTheSendPrefix_data()
+{
+    QTest::addColumn<int>("request");
+    QTest::newRow("selected test") << 0;
+    QTest::newRow("own tests") << 1;
+    QTest::newRow("all examiners' tests") << 2;
+}
+
+void TestTestManager::refusalReadsOnBehindTheSendPrefix()
+{
+    QFETCH(int, request);
+    QSignalSpy finished(m_store, &SPUTestManager::uploadFinished);
+    if (request == 0)
+        m_store->sendSelectedTest();
+    else if (request == 1)
+        m_store->sendMineTests();
+    else
+        m_store->sendAllTests();
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).value<QNetworkReply::NetworkError>(), QNetworkReply::UnknownContentError);
+    // The main window puts its own words first; the two make one sentence.
+    const QString shown = QStringLiteral("Při odesílání došlo k chybě ") + finished.at(0).at(1).toString();
+    const QRegularExpression oneSentence(QStringLiteral("^Při odesílání došlo k chybě – \\p{Ll}[^.]*\\.$"));
+    QVERIFY2(oneSentence.match(shown).hasMatch(), qPrintable(shown));
 }
 
 KORVAN_TEST_MAIN(TestTestManager)

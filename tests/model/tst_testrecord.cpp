@@ -55,6 +55,10 @@ private slots:
     void subtestEntries();
     void setBirthDateTakesOnlyValidText();
     void stopSubtestTimers();
+    void unparseableStartTimeKeepsTheValue_data();
+    void unparseableStartTimeKeepsTheValue();
+    void subtestVariantDefaultsToTheTests_data();
+    void subtestVariantDefaultsToTheTests();
     void setJsonValueAtPath_data();
     void setJsonValueAtPath();
     void protocolJson();
@@ -293,6 +297,62 @@ void TestTestRecord::stopSubtestTimers()
     QCOMPARE(test.subTest(1)->status(), 1);
     QCOMPARE(test.subTest(2)->status(), 2);
     QVERIFY(!test.subTest(3)->data().isValid());
+}
+
+void TestTestRecord::unparseableStartTimeKeepsTheValue_data()
+{
+    QTest::addColumn<QVariant>("startTime");
+    QTest::newRow("words") << QVariant(QStringLiteral("včera ráno"));
+    QTest::newRow("half a date") << QVariant(QStringLiteral("2026-13-40T25:61"));
+    QTest::newRow("a number") << QVariant(1234);
+}
+
+void TestTestRecord::unparseableStartTimeKeepsTheValue()
+{
+    QFETCH(QVariant, startTime);
+    SPUTest test(m_probator, nullptr);
+    test.subTest(4)->setData(QVariantMap{ { QStringLiteral("timers"),
+        QVariantMap{ { QStringLiteral("t"),
+            QVariantMap{ { QStringLiteral("value"), 125 }, { QStringLiteral("startTime"), startTime } } } } } });
+    test.stopSubtestTimers();
+    const QVariantMap timer
+        = test.subTest(4)->data().toMap().value(QStringLiteral("timers")).toMap().value(QStringLiteral("t")).toMap();
+    QCOMPARE(timer.value(QStringLiteral("value")).toInt(), 125);
+    // The timer is stopped all the same.
+    QCOMPARE(timer.value(QStringLiteral("startTime")).toString(), QString());
+}
+
+void TestTestRecord::subtestVariantDefaultsToTheTests_data()
+{
+    QTest::addColumn<int>("testVariant");
+    QTest::addColumn<QJsonValue>("entryVariant");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("repeated test, entry without variant") << 1 << QJsonValue(QJsonValue::Undefined) << 1;
+    QTest::newRow("repeated test, variant null") << 1 << QJsonValue(QJsonValue::Null) << 1;
+    QTest::newRow("repeated test, entry says basic") << 1 << QJsonValue(0) << 0;
+    QTest::newRow("basic test, entry without variant") << 0 << QJsonValue(QJsonValue::Undefined) << 0;
+    QTest::newRow("basic test, entry says repeated") << 0 << QJsonValue(1) << 1;
+}
+
+void TestTestRecord::subtestVariantDefaultsToTheTests()
+{
+    QFETCH(int, testVariant);
+    QFETCH(QJsonValue, entryVariant);
+    QFETCH(int, expected);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("test.json"));
+    QJsonObject entry{ { QStringLiteral("index"), 3 }, { QStringLiteral("status"), 1 } };
+    if (!entryVariant.isUndefined())
+        entry.insert(QStringLiteral("variant"), entryVariant);
+    writeFile(path,
+        QJsonDocument(QJsonObject{ { QStringLiteral("guid"), aGuid() }, { QStringLiteral("variant"), testVariant },
+                          { QStringLiteral("subTests"), QJsonArray{ entry } } })
+            .toJson());
+    QScopedPointer<SPUTest> test(SPUTest::fromFile(path));
+    QVERIFY(test);
+    QCOMPARE(test->subTest(3)->variant(), expected);
+    // Subtests without an entry follow the test.
+    QCOMPARE(test->subTest(7)->variant(), testVariant);
 }
 
 void TestTestRecord::setJsonValueAtPath_data()

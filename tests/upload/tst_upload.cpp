@@ -527,7 +527,7 @@ void TestUpload::selectedPathResendsArchivedBatchesTakeFinished()
     QCOMPARE(single.count(), 2);
     for (const QList<QVariant>& report : qAsConst(single)) {
         QCOMPARE(report.at(0).value<QNetworkReply::NetworkError>(), QNetworkReply::UnknownContentError);
-        QCOMPARE(report.at(1).toString(), QStringLiteral("Žádný test není připraven k odeslání."));
+        QCOMPARE(report.at(1).toString(), QStringLiteral("– žádný test není připraven k odeslání."));
     }
     QCOMPARE(started.count(), 0);
 
@@ -536,7 +536,7 @@ void TestUpload::selectedPathResendsArchivedBatchesTakeFinished()
     m_store->setCurrentTest(guidOf(51));
     m_store->sendSelectedTest();
     QCOMPARE(single.count(), 1);
-    QCOMPARE(single.first().at(1).toString(), QStringLiteral("Test není připraven k odeslání."));
+    QCOMPARE(single.first().at(1).toString(), QStringLiteral("– test není připraven k odeslání."));
 
     // A sent test may be sent again from the open test.
     single.clear();
@@ -643,8 +643,8 @@ void TestUpload::packagesThatCannotBeBuilt()
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(finished.first().at(0).value<QNetworkReply::NetworkError>(), QNetworkReply::UnknownContentError);
     QCOMPARE(finished.first().at(1).toString(),
-        batch ? QStringLiteral("Nepodařilo se vytvořit komprimovaný soubor s testem.")
-              : QStringLiteral("Nepodařilo se vytvořit komprimovaný archiv s testem."));
+        batch ? QStringLiteral("– nepodařilo se vytvořit komprimovaný soubor s testem.")
+              : QStringLiteral("– nepodařilo se vytvořit komprimovaný archiv s testem."));
     QCOMPARE(statusOnDisk(guid), int(SPUTest::Finished));
     QVERIFY(QFile::remove(m_store->compressedFolder()));
 }

@@ -84,7 +84,14 @@ void SPULoginWidget::login()
         ui->lineEditPassword->setFocus();
         return;
     }
-    if (!SPUProbator::profileExists(userName)) {
+    const SPUProbator::ProfileState state = SPUProbator::profileState(userName);
+    if (state == SPUProbator::ProfileState::Unreadable) {
+        // A profile that cannot be read is never offered for replacement.
+        refuse(SPUProbator::refusalText(SPUProbator::SignInResult::UnreadableProfile, userName));
+        ui->lineEditUserName->setFocus();
+        return;
+    }
+    if (state == SPUProbator::ProfileState::Missing) {
         const bool create = SPUMessageBox::confirm(QMessageBox::Question, QString(),
             tr("Uživatel %1 na tomto počítači zatím nemá profil.\n\nVytvořit nový profil s tímto heslem?")
                 .arg(normalizeName(userName.trimmed())),
@@ -95,9 +102,11 @@ void SPULoginWidget::login()
         }
     }
 
-    SPUProbator* probator = SPUProbator::signIn(userName, password);
+    SPUProbator::SignInResult result = SPUProbator::SignInResult::WrongPassword;
+    QString reason;
+    SPUProbator* probator = SPUProbator::signIn(userName, password, &result, &reason);
     if (!probator) {
-        refuse(tr("Nesprávné jméno nebo heslo."));
+        refuse(SPUProbator::refusalText(result, userName, reason));
         ui->lineEditPassword->setFocus();
         return;
     }

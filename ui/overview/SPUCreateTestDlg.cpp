@@ -2,6 +2,7 @@
 
 #include "SPUApplication.h"
 #include "SPUColors.h"
+#include "SPUMessageBox.h"
 #include "SPUProbator.h"
 #include "SPUTest.h"
 #include "SPUTestManager.h"
@@ -228,10 +229,23 @@ void SPUCreateTestDlg::finish(int code)
     const int sex = ui->buttonGroupSex->checkedId();
     test->setSex(sex < 0 ? 2 : sex);
 
+    // A failed write is shown; the record stays in the store either way, so
+    // nothing entered is lost while the application runs.
+    QString reason;
+    bool saved = false;
     if (m_modifyMode) {
-        spuApp->testManager()->saveTest(test);
+        saved = spuApp->testManager()->saveTest(test, &reason);
     } else {
-        spuApp->testManager()->addTest(test);
+        saved = spuApp->testManager()->addTest(test, &reason);
         emit testCreated();
+    }
+    if (!saved) {
+        const QString what = m_modifyMode ? tr("Změny testu se nepodařilo uložit na disk.")
+                                          : tr("Nový test se nepodařilo uložit na disk.");
+        SPUMessageBox::exec(QMessageBox::Warning, QString(),
+            what + QStringLiteral("\n\n") + reason + QStringLiteral("\n\n")
+                + tr("Test zůstává v aplikaci, dokud se neodhlásíte, ale na disku uložen není. Uvolněte prosím "
+                     "místo na disku nebo se obraťte na správce počítače a test poté uložte znovu."),
+            QMessageBox::Ok, parentWidget());
     }
 }
