@@ -10,6 +10,7 @@
 #include "SPUNetworkAccessManager.h"
 #include "SPUPageScript.h"
 #include "SPUProbator.h"
+#include "SPUProtocolWidget.h"
 #include "SPUSubTest.h"
 #include "SPUTest.h"
 #include "SPUTestManager.h"
@@ -19,12 +20,16 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFrame>
+#include <QGridLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QWebElement>
 #include <QWebFrame>
+#include <QWebSettings>
 #include <QWebView>
 
 #include <memory>
@@ -153,6 +158,7 @@ private slots:
     void interimResultsCarryHostileTextUnharmed();
     void protocolCalls();
 
+    void paneAndProtocolPageForms();
     void paneLinksAndBlankPage();
     void remoteRequestsAreRefused();
     void allowedAddresses_data();
@@ -470,6 +476,40 @@ void tst_PageScripts::protocolCalls()
 }
 
 // ------------------------------------------------------------ the views
+
+void tst_PageScripts::paneAndProtocolPageForms()
+{
+    SPUExpandingWebViewWidget pane;
+    auto* grid = pane.findChild<QGridLayout*>(QStringLiteral("gridLayout"));
+    QVERIFY(grid);
+    QCOMPARE(grid->spacing(), 0);
+    QCOMPARE(grid->contentsMargins(), QMargins());
+    QCOMPARE(grid->itemAtPosition(0, 0)->widget(), pane.webView());
+    QCOMPARE(pane.webView()->objectName(), QStringLiteral("webView"));
+    auto* line = qobject_cast<QFrame*>(grid->itemAtPosition(1, 0)->widget());
+    QVERIFY(line);
+    QCOMPARE(line->objectName(), QStringLiteral("line"));
+    QCOMPARE(line->frameShape(), QFrame::HLine);
+    QCOMPARE(line->frameShadow(), QFrame::Sunken);
+    for (QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled })
+        QCOMPARE(line->palette().color(group, QPalette::Dark), QColor(119, 38, 163));
+    QCOMPARE(pane.webView()->page()->networkAccessManager(), SPUNetworkAccessManager::shared());
+    QCOMPARE(pane.webView()->page()->linkDelegationPolicy(), QWebPage::DelegateExternalLinks);
+    QCOMPARE(pane.webView()->page()->settings()->defaultTextEncoding(), QStringLiteral("utf-8"));
+
+    SPUProtocolWidget protocol;
+    auto* layout = protocol.findChild<QVBoxLayout*>(QStringLiteral("verticalLayout"));
+    QVERIFY(layout);
+    QCOMPARE(layout->spacing(), 0);
+    QCOMPARE(layout->contentsMargins(), QMargins());
+    QWebView* view = protocol.webView();
+    QCOMPARE(view->objectName(), QStringLiteral("webView"));
+    QCOMPARE(layout->itemAt(0)->widget(), view);
+    QCOMPARE(view->url(), QUrl(QStringLiteral("about:blank")));
+    QCOMPARE(view->contextMenuPolicy(), Qt::NoContextMenu);
+    QVERIFY(view->page()->settings()->testAttribute(QWebSettings::PluginsEnabled));
+    QCOMPARE(view->page()->networkAccessManager(), SPUNetworkAccessManager::shared());
+}
 
 void tst_PageScripts::paneLinksAndBlankPage()
 {
