@@ -424,7 +424,8 @@ void tst_PageScripts::interimResultsCarryHostileTextUnharmed()
 
     PageView protocol;
     QVERIFY(protocol.load(dataFolderPath() + QStringLiteral("/protocol.html")));
-    const QJsonObject json = test.toProtocolJson()->object();
+    const std::unique_ptr<QJsonDocument> document(test.toProtocolJson());
+    const QJsonObject json = document->object();
     protocol.run(SPUPageScript::fillWithTest(json));
     const QString html = protocol.run(SPUPageScript::getHTMLResultOfSubtest(1)).toString();
     QVERIFY(html.contains(QLatin1String(">1. ")));
@@ -457,7 +458,8 @@ void tst_PageScripts::protocolCalls()
     test.setNote(QStringLiteral("Doporučeno školou."));
     PageView protocol;
     QVERIFY(protocol.load(dataFolderPath() + QStringLiteral("/protocol.html")));
-    protocol.run(SPUPageScript::fillWithTestStatement(test.toProtocolJson()->object()));
+    const std::unique_ptr<QJsonDocument> document(test.toProtocolJson());
+    protocol.run(SPUPageScript::fillWithTestStatement(document->object()));
     protocol.run(SPUPageScript::zoomProtocol());
     protocol.run(SPUPageScript::setVersion(QStringLiteral("1.8.3 (Windows)")));
     QCOMPARE(protocol.run(QStringLiteral("document.body.style.zoom")).toString(), QStringLiteral("140%"));
