@@ -165,11 +165,18 @@ void tst_RecorderNoDevice::withoutRecorder()
     QVERIFY(!QFileInfo::exists(m_path));
 
     // A recorder that goes away is noticed; the previous one is only let go.
+    QFile file(m_path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(silentWav());
+    file.close();
     auto* recorder = new SPUAudioRecorder(QUrl::fromLocalFile(m_path));
     m_pane->setRecorder(recorder);
-    QCOMPARE(m_pane->recorderState(), 1);
+    QCOMPARE(m_pane->recorderState(), 4);
+    QVERIFY(m_pane->playButton()->isEnabled());
     delete recorder;
     QCOMPARE(m_pane->recorderState(), 0);
+    QVERIFY(!m_pane->playButton()->isEnabled());
+    QVERIFY(QFile::remove(m_path));
     m_pane->setRecorder(m_recorder.get());
     QCOMPARE(m_pane->recorderState(), 1);
 }
