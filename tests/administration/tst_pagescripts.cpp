@@ -146,6 +146,8 @@ private slots:
     void literalsSurviveTheEngine_data();
     void literalsSurviveTheEngine();
     void jsonArgumentsSurviveTheEngine();
+    void exactTexts_data();
+    void exactTexts();
     void numbers_data();
     void numbers();
 
@@ -239,6 +241,48 @@ void tst_PageScripts::jsonArgumentsSurviveTheEngine()
     QCOMPARE(back, object);
     QCOMPARE(QJsonObject::fromVariantMap(view.run(QStringLiteral("(%1)").arg(json)).toMap()), object);
     QVERIFY(!view.run(QStringLiteral("window.__ran")).isValid());
+}
+
+// The calls as the pages know them, character for character.
+void tst_PageScripts::exactTexts_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("expected");
+    QJsonObject data;
+    data.insert(QStringLiteral("status"), QStringLiteral("partial"));
+    data.insert(QStringLiteral("points"), 3);
+    QTest::newRow("getSubtestData") << SPUPageScript::getSubtestData() << "getSubtestData();";
+    QTest::newRow("setSubtestData") << SPUPageScript::setSubtestData(data)
+                                    << "setSubtestData({\"points\":3,\"status\":\"partial\"})";
+    QTest::newRow("setChecking") << SPUPageScript::setChecking() << "setChecking(true);";
+    QTest::newRow("read-only") << SPUPageScript::setCheckingReadOnly() << "setChecking(true); setReadOnly(true);";
+    QTest::newRow("isAnyTimerRunning") << SPUPageScript::isAnyTimerRunning() << "isAnyTimerRunning();";
+    QTest::newRow("stopAllTimers") << SPUPageScript::stopAllTimers() << "stopAllTimers();";
+    QTest::newRow("startTimer") << SPUPageScript::startTimer(3) << "startTimer(3)";
+    QTest::newRow("resetTimer") << SPUPageScript::resetTimer(0) << "resetTimer(0)";
+    QTest::newRow("unpauseTimer") << SPUPageScript::unpauseTimer(12) << "unpauseTimer(12)";
+    QTest::newRow("setValueOfTimer") << SPUPageScript::setValueOfTimer(1, 83) << "setValueOfTimer(1, 83)";
+    QTest::newRow("stopCurrentPlayer") << SPUPageScript::stopCurrentPlayer() << "stopCurrentPlayer();";
+    QTest::newRow("key anchor") << SPUPageScript::scrollToQuestion(7) << "window.location='#q7';";
+    QTest::newRow("setContent") << SPUPageScript::setContent(QStringLiteral("<p>a\r\nb</p>\n"))
+                                << "setContent('\\x3Cp>ab\\x3C/p>')";
+    QTest::newRow("fillWithTest") << SPUPageScript::fillWithTest(data)
+                                  << "fillWithTest({\"points\":3,\"status\":\"partial\"})";
+    QTest::newRow("fillWithTest;") << SPUPageScript::fillWithTestStatement(data)
+                                   << "fillWithTest({\"points\":3,\"status\":\"partial\"});";
+    QTest::newRow("getHTMLResultOfSubtest")
+        << SPUPageScript::getHTMLResultOfSubtest(15) << "getHTMLResultOfSubtest(15)";
+    QTest::newRow("zoom") << SPUPageScript::zoomProtocol() << "document.body.style.zoom = '140%';";
+    QTest::newRow("setVersion") << SPUPageScript::setVersion(QStringLiteral("1.8.3 (Windows)"))
+                                << "setVersion('1.8.3 (Windows)'); setProtocolDate();";
+    QTest::newRow("annonymize") << SPUPageScript::annonymize() << "annonymize();";
+}
+
+void tst_PageScripts::exactTexts()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, expected);
+    QCOMPARE(script, expected);
 }
 
 void tst_PageScripts::numbers_data()
