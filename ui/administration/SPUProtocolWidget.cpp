@@ -1,5 +1,7 @@
 #include "SPUProtocolWidget.h"
 
+#include "SPUWebPage.h"
+
 #include <QVBoxLayout>
 #include <QWebSettings>
 #include <QWebView>
@@ -14,6 +16,7 @@ SPUProtocolWidget::SPUProtocolWidget(QWidget* parent)
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 0);
     m_webView->setObjectName(QStringLiteral("webView"));
+    SPUWebPage::attachTo(m_webView);
     m_webView->settings()->setAttribute(QWebSettings::PluginsEnabled, true);
     m_webView->setContextMenuPolicy(Qt::NoContextMenu);
     m_webView->setUrl(QUrl(QStringLiteral("about:blank")));
