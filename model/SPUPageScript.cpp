@@ -56,11 +56,15 @@ QString SPUPageScript::stringLiteral(const QString& text)
 QString SPUPageScript::jsonArgument(const QJsonObject& object)
 {
     QString json = QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-    // The JSON writer leaves these raw inside strings; in script source they
-    // end a line, and "</" could end a script element around the text.
+    // The JSON writer leaves these raw inside strings; in script source the
+    // separators end a line, and "</script", "<!--" or "<script" change how
+    // HTML around the text reads a script element. Outside strings JSON has
+    // none of these characters, so each is escaped wherever it stands.
     json.replace(QChar(0x2028), QLatin1String("\\u2028"));
     json.replace(QChar(0x2029), QLatin1String("\\u2029"));
-    json.replace(QLatin1String("</"), QLatin1String("<\\/"));
+    json.replace(QLatin1Char('<'), QLatin1String("\\u003c"));
+    json.replace(QLatin1Char('>'), QLatin1String("\\u003e"));
+    json.replace(QLatin1Char('&'), QLatin1String("\\u0026"));
     return json;
 }
 

@@ -16,8 +16,9 @@ public:
     // Escapes backslashes, both quotes, line breaks, tabs, other control
     // characters, U+2028 and U+2029, and '<' (so "</script>" cannot occur).
     static QString stringLiteral(const QString& text);
-    // `object` as compact JSON that is also a valid script expression:
-    // U+2028 and U+2029 escaped, "</" written as "<\/".
+    // `object` as compact JSON that is also a valid script expression, safe
+    // inside a script element too: U+2028, U+2029, '<', '>' and '&' are
+    // written as \u escapes.
     static QString jsonArgument(const QJsonObject& object);
     // A number in its shortest plain form: whole numbers without a fraction
     // or exponent.

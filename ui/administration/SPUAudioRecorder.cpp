@@ -202,9 +202,11 @@ bool SPUAudioRecorder::startRecording()
             &SPUAudioRecorder::handleRecorderError);
         m_recorder = recorder;
     }
-    m_recorder->record();
+    // The flags come first: the back end reports its new state from inside
+    // record(), and the file it has just made empty is no recording to show.
     m_paused = false;
     m_recording = true;
+    m_recorder->record();
     emit recorderStateHasChanged();
     return true;
 }

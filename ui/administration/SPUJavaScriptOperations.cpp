@@ -45,6 +45,20 @@ SPUJavaScriptOperations* SPUJavaScriptOperations::addToFrame(QWebFrame* frame, Q
     auto* bridge = new SPUJavaScriptOperations(owner);
     frame->setProperty(bridgeProperty, QVariant::fromValue(QPointer<QObject>(bridge)));
     frame->addToJavaScriptWindowObject(QStringLiteral("spuBridge"), bridge);
+    // showSubtest and showKey are also the names of signals taking an int;
+    // the engine would pick the signal for a number and refuse a text as
+    // ambiguous. The page's calls are therefore bound to the invokable
+    // methods by their full signatures, so every argument passes through
+    // the conversions above.
+    frame->evaluateJavaScript(QStringLiteral(
+        "(function (bridge) {"
+        "  var five = function (name) { var f = bridge[name + '(QVariant,QVariant,QVariant,QVariant,QVariant)'];"
+        "    return function (a, b, c, d, e) { f(a, b, c, d, e); }; };"
+        "  var one = function (name) { var f = bridge[name + '(QVariant)'];"
+        "    return function (a) { f(a); }; };"
+        "  window.spuBridge = { timer: five('timer'), timerStart: five('timerStart'),"
+        "    showSubtest: one('showSubtest'), showKey: one('showKey') };"
+        "})(window.spuBridge);"));
     return bridge;
 }
 

@@ -13,6 +13,9 @@ class QWebFrame;
 // values and emits the signal of the same name. The view that offers the
 // bridge connects only the signals it needs, so on any other page a call has
 // no effect.
+//
+// showSubtest and showKey are both an invokable method and a signal; connect
+// the signals as qOverload<int>(&SPUJavaScriptOperations::showSubtest).
 class SPUJavaScriptOperations : public QObject
 {
     Q_OBJECT

@@ -230,10 +230,10 @@ void SPURecorderWidget::playClicked()
 
 void SPURecorderWidget::sliderMoved(int value)
 {
-    // Only a playback that runs or is paused has a position to move.
-    if (!m_recorder || !m_recorder->isPlaying())
-        return;
-    m_recorder->setPosition(value / 1000.0);
+    // Only a playback that runs or is paused has a position to move; else
+    // the slider goes back to where the recording stands.
+    if (m_recorder && m_recorder->isPlaying())
+        m_recorder->setPosition(value / 1000.0);
     updateUI();
 }
 

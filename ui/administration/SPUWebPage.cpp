@@ -24,7 +24,7 @@ QString sourceName(const QString& sourceID)
     const QUrl url(sourceID);
     const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
     const QString name = QFileInfo(path).fileName();
-    return name.isEmpty() ? QStringLiteral("(inline)") : name;
+    return name.isEmpty() || name == QLatin1String("undefined") ? QStringLiteral("(inline)") : name;
 }
 
 } // namespace
