@@ -127,6 +127,11 @@ SPUEditTestWidget::SPUEditTestWidget(QWidget* parent)
 
 SPUEditTestWidget::~SPUEditTestWidget()
 {
+    // Leaving the screen reads the open page into its record while every
+    // part of the screen still exists; the base destructor must not reach
+    // this half-destroyed screen through the workspace's signals.
+    hide();
+    disconnect(m_testParts, nullptr, this, nullptr);
     // The buttons belong to this screen; the workspace goes with the stack.
     qDeleteAll(m_buttons);
     m_buttons.clear();
