@@ -79,6 +79,10 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     const int rounds = argc > 1 ? std::max(3, QString::fromLocal8Bit(argv[1]).toInt()) : 40;
 
+    // The benchmarks sit beside the build's bin folder, which holds the
+    // sample data archive.
+    spuApp->testManager()->setArchivePath(
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/appdata.lib"));
     spuApp->setProbator(SPUProbator::signIn(QStringLiteral("Měření Rychlosti"), QStringLiteral("heslo")));
     spuApp->testManager()->waitForUnpacking();
     auto* test = new SPUTest(spuApp->probator(), nullptr);
