@@ -251,7 +251,8 @@ void TestAdministration::answersSurviveLeavingAndReturning()
     QTest::mouseClick(m_screen->menuButton(), Qt::LeftButton);
     QCOMPARE(m_screen->stackedWidget()->currentIndex(), 0);
     QCOMPARE(m_test->selectedQuestionIndex(), -1);
-    QCOMPARE(m_screen->titleLabel()->text(), QStringLiteral(" "));
+    QVERIFY(!m_screen->menuView()->title().isEmpty());
+    QCOMPARE(m_screen->titleLabel()->text(), m_screen->menuView()->title());
     const QVariantMap stored = m_test->subTest(2)->data().toMap();
     QCOMPARE(stored.value(QStringLiteral("notes")).toString(), QStringLiteral("dítě četlo pomalu"));
     QCOMPARE(m_test->subTest(2)->status(), int(SPUSubTest::Partial));

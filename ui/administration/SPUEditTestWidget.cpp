@@ -220,6 +220,8 @@ void SPUEditTestWidget::questListButtonClicked()
     }
     setSubTestButtonsState();
     m_titleLabel->setText(QStringLiteral(" "));
+    // The menu page stays loaded and sends no new title: its own comes back.
+    changeTitle(m_menuView->title());
     checkButtons(-1);
     if (SPUTest* test = spuApp->testManager()->currentTest())
         test->setSelectedQuestionIndex(-1);
