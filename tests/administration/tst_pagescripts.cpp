@@ -10,6 +10,7 @@
 #include "SPUNetworkAccessManager.h"
 #include "SPUPageScript.h"
 #include "SPUProbator.h"
+#include "SPUProtocolWidget.h"
 #include "SPUSubTest.h"
 #include "SPUTest.h"
 #include "SPUTestManager.h"
@@ -19,12 +20,16 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFrame>
+#include <QGridLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QWebElement>
 #include <QWebFrame>
+#include <QWebSettings>
 #include <QWebView>
 
 #include <memory>
@@ -141,6 +146,8 @@ private slots:
     void literalsSurviveTheEngine_data();
     void literalsSurviveTheEngine();
     void jsonArgumentsSurviveTheEngine();
+    void exactTexts_data();
+    void exactTexts();
     void numbers_data();
     void numbers();
 
@@ -153,6 +160,7 @@ private slots:
     void interimResultsCarryHostileTextUnharmed();
     void protocolCalls();
 
+    void paneAndProtocolPageForms();
     void paneLinksAndBlankPage();
     void remoteRequestsAreRefused();
     void allowedAddresses_data();
@@ -233,6 +241,48 @@ void tst_PageScripts::jsonArgumentsSurviveTheEngine()
     QCOMPARE(back, object);
     QCOMPARE(QJsonObject::fromVariantMap(view.run(QStringLiteral("(%1)").arg(json)).toMap()), object);
     QVERIFY(!view.run(QStringLiteral("window.__ran")).isValid());
+}
+
+// The calls as the pages know them, character for character.
+void tst_PageScripts::exactTexts_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("expected");
+    QJsonObject data;
+    data.insert(QStringLiteral("status"), QStringLiteral("partial"));
+    data.insert(QStringLiteral("points"), 3);
+    QTest::newRow("getSubtestData") << SPUPageScript::getSubtestData() << "getSubtestData();";
+    QTest::newRow("setSubtestData") << SPUPageScript::setSubtestData(data)
+                                    << "setSubtestData({\"points\":3,\"status\":\"partial\"})";
+    QTest::newRow("setChecking") << SPUPageScript::setChecking() << "setChecking(true);";
+    QTest::newRow("read-only") << SPUPageScript::setCheckingReadOnly() << "setChecking(true); setReadOnly(true);";
+    QTest::newRow("isAnyTimerRunning") << SPUPageScript::isAnyTimerRunning() << "isAnyTimerRunning();";
+    QTest::newRow("stopAllTimers") << SPUPageScript::stopAllTimers() << "stopAllTimers();";
+    QTest::newRow("startTimer") << SPUPageScript::startTimer(3) << "startTimer(3)";
+    QTest::newRow("resetTimer") << SPUPageScript::resetTimer(0) << "resetTimer(0)";
+    QTest::newRow("unpauseTimer") << SPUPageScript::unpauseTimer(12) << "unpauseTimer(12)";
+    QTest::newRow("setValueOfTimer") << SPUPageScript::setValueOfTimer(1, 83) << "setValueOfTimer(1, 83)";
+    QTest::newRow("stopCurrentPlayer") << SPUPageScript::stopCurrentPlayer() << "stopCurrentPlayer();";
+    QTest::newRow("key anchor") << SPUPageScript::scrollToQuestion(7) << "window.location='#q7';";
+    QTest::newRow("setContent") << SPUPageScript::setContent(QStringLiteral("<p>a\r\nb</p>\n"))
+                                << "setContent('\\x3Cp>ab\\x3C/p>')";
+    QTest::newRow("fillWithTest") << SPUPageScript::fillWithTest(data)
+                                  << "fillWithTest({\"points\":3,\"status\":\"partial\"})";
+    QTest::newRow("fillWithTest;") << SPUPageScript::fillWithTestStatement(data)
+                                   << "fillWithTest({\"points\":3,\"status\":\"partial\"});";
+    QTest::newRow("getHTMLResultOfSubtest")
+        << SPUPageScript::getHTMLResultOfSubtest(15) << "getHTMLResultOfSubtest(15)";
+    QTest::newRow("zoom") << SPUPageScript::zoomProtocol() << "document.body.style.zoom = '140%';";
+    QTest::newRow("setVersion") << SPUPageScript::setVersion(QStringLiteral("1.8.3 (Windows)"))
+                                << "setVersion('1.8.3 (Windows)'); setProtocolDate();";
+    QTest::newRow("annonymize") << SPUPageScript::annonymize() << "annonymize();";
+}
+
+void tst_PageScripts::exactTexts()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, expected);
+    QCOMPARE(script, expected);
 }
 
 void tst_PageScripts::numbers_data()
@@ -418,7 +468,8 @@ void tst_PageScripts::interimResultsCarryHostileTextUnharmed()
 
     PageView protocol;
     QVERIFY(protocol.load(dataFolderPath() + QStringLiteral("/protocol.html")));
-    const QJsonObject json = test.toProtocolJson()->object();
+    const std::unique_ptr<QJsonDocument> document(test.toProtocolJson());
+    const QJsonObject json = document->object();
     protocol.run(SPUPageScript::fillWithTest(json));
     const QString html = protocol.run(SPUPageScript::getHTMLResultOfSubtest(1)).toString();
     QVERIFY(html.contains(QLatin1String(">1. ")));
@@ -451,7 +502,8 @@ void tst_PageScripts::protocolCalls()
     test.setNote(QStringLiteral("Doporučeno školou."));
     PageView protocol;
     QVERIFY(protocol.load(dataFolderPath() + QStringLiteral("/protocol.html")));
-    protocol.run(SPUPageScript::fillWithTestStatement(test.toProtocolJson()->object()));
+    const std::unique_ptr<QJsonDocument> document(test.toProtocolJson());
+    protocol.run(SPUPageScript::fillWithTestStatement(document->object()));
     protocol.run(SPUPageScript::zoomProtocol());
     protocol.run(SPUPageScript::setVersion(QStringLiteral("1.8.3 (Windows)")));
     QCOMPARE(protocol.run(QStringLiteral("document.body.style.zoom")).toString(), QStringLiteral("140%"));
@@ -470,6 +522,40 @@ void tst_PageScripts::protocolCalls()
 }
 
 // ------------------------------------------------------------ the views
+
+void tst_PageScripts::paneAndProtocolPageForms()
+{
+    SPUExpandingWebViewWidget pane;
+    auto* grid = pane.findChild<QGridLayout*>(QStringLiteral("gridLayout"));
+    QVERIFY(grid);
+    QCOMPARE(grid->spacing(), 0);
+    QCOMPARE(grid->contentsMargins(), QMargins());
+    QCOMPARE(grid->itemAtPosition(0, 0)->widget(), pane.webView());
+    QCOMPARE(pane.webView()->objectName(), QStringLiteral("webView"));
+    auto* line = qobject_cast<QFrame*>(grid->itemAtPosition(1, 0)->widget());
+    QVERIFY(line);
+    QCOMPARE(line->objectName(), QStringLiteral("line"));
+    QCOMPARE(line->frameShape(), QFrame::HLine);
+    QCOMPARE(line->frameShadow(), QFrame::Sunken);
+    for (QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled })
+        QCOMPARE(line->palette().color(group, QPalette::Dark), QColor(119, 38, 163));
+    QCOMPARE(pane.webView()->page()->networkAccessManager(), SPUNetworkAccessManager::shared());
+    QCOMPARE(pane.webView()->page()->linkDelegationPolicy(), QWebPage::DelegateExternalLinks);
+    QCOMPARE(pane.webView()->page()->settings()->defaultTextEncoding(), QStringLiteral("utf-8"));
+
+    SPUProtocolWidget protocol;
+    auto* layout = protocol.findChild<QVBoxLayout*>(QStringLiteral("verticalLayout"));
+    QVERIFY(layout);
+    QCOMPARE(layout->spacing(), 0);
+    QCOMPARE(layout->contentsMargins(), QMargins());
+    QWebView* view = protocol.webView();
+    QCOMPARE(view->objectName(), QStringLiteral("webView"));
+    QCOMPARE(layout->itemAt(0)->widget(), view);
+    QCOMPARE(view->url(), QUrl(QStringLiteral("about:blank")));
+    QCOMPARE(view->contextMenuPolicy(), Qt::NoContextMenu);
+    QVERIFY(view->page()->settings()->testAttribute(QWebSettings::PluginsEnabled));
+    QCOMPARE(view->page()->networkAccessManager(), SPUNetworkAccessManager::shared());
+}
 
 void tst_PageScripts::paneLinksAndBlankPage()
 {

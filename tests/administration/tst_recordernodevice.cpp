@@ -11,7 +11,12 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
+#include <QSlider>
 
 #include <memory>
 
@@ -49,6 +54,10 @@ private slots:
     void init();
     void cleanup();
 
+    void paneLayout();
+    void timeText_data();
+    void timeText();
+    void withoutRecorder();
     void containerAndCodec_data();
     void containerAndCodec();
     void recordingWithoutInputWarns_data();
@@ -84,6 +93,92 @@ void tst_RecorderNoDevice::cleanup()
     m_pane.reset();
     m_recorder.reset();
     QVERIFY(!QFile::exists(m_path + QStringLiteral(".previous")));
+}
+
+void tst_RecorderNoDevice::paneLayout()
+{
+    SPURecorderWidget pane;
+    QCOMPARE(pane.size(), QSize(1024, 56));
+    QCOMPARE(pane.minimumSize(), QSize(800, 56));
+    QCOMPARE(pane.sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+    QCOMPARE(pane.sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+    QVERIFY(pane.autoFillBackground());
+    auto* grid = qobject_cast<QGridLayout*>(pane.layout());
+    QVERIFY(grid);
+    QCOMPARE(grid->spacing(), 0);
+    QCOMPARE(grid->contentsMargins(), QMargins());
+    auto* row = qobject_cast<QHBoxLayout*>(grid->itemAtPosition(0, 0)->layout());
+    QVERIFY(row);
+    QCOMPARE(row->spacing(), 12);
+    QCOMPARE(row->contentsMargins(), QMargins(12, 0, 12, 0));
+    QCOMPARE(row->itemAt(0)->widget(), pane.recordButton());
+    QCOMPARE(row->itemAt(1)->widget(), pane.playButton());
+    QCOMPARE(row->itemAt(2)->widget(), pane.timeLabel());
+    QCOMPARE(row->itemAt(3)->widget(), pane.positionSlider());
+    QCOMPARE(pane.recordButton()->iconSize(), QSize(24, 16));
+    QCOMPARE(pane.playButton()->iconSize(), QSize(24, 16));
+    QCOMPARE(pane.timeLabel()->text(), QStringLiteral("0:00"));
+    QCOMPARE(pane.timeLabel()->font().pointSize(), 10);
+    QCOMPARE(pane.timeLabel()->alignment(), Qt::AlignCenter);
+    QCOMPARE(pane.timeLabel()->margin(), 8);
+    QCOMPARE(pane.positionSlider()->orientation(), Qt::Horizontal);
+    QVERIFY(!pane.positionSlider()->hasTracking());
+    auto* line = qobject_cast<QFrame*>(grid->itemAtPosition(1, 0)->widget());
+    QVERIFY(line);
+    QCOMPARE(line->frameShape(), QFrame::HLine);
+    QCOMPARE(line->frameShadow(), QFrame::Sunken);
+    for (QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled })
+        QCOMPARE(line->palette().color(group, QPalette::Dark), QColor(85, 0, 127));
+}
+
+void tst_RecorderNoDevice::timeText_data()
+{
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << 0.0 << "0:00";
+    QTest::newRow("fraction dropped") << 5.9 << "0:05";
+    QTest::newRow("a minute") << 65.0 << "1:05";
+    QTest::newRow("ten minutes") << 600.0 << "10:00";
+    QTest::newRow("past an hour: minutes go on") << 3725.0 << "62:05";
+    QTest::newRow("no length") << -1.0 << "0:00";
+}
+
+void tst_RecorderNoDevice::timeText()
+{
+    QFETCH(double, seconds);
+    QFETCH(QString, text);
+    QCOMPARE(SPURecorderWidget::timeText(seconds), text);
+}
+
+// Without a recorder the pane offers recording but does nothing.
+void tst_RecorderNoDevice::withoutRecorder()
+{
+    m_pane->setRecorder(nullptr);
+    QCOMPARE(m_pane->recorderState(), 0);
+    QVERIFY(m_pane->recordButton()->isEnabled());
+    QVERIFY(!m_pane->playButton()->isEnabled());
+    QVERIFY(!m_pane->positionSlider()->isEnabled());
+    ModalAnswerer answerer;
+    answerer.clickButton(QStringLiteral("OK"));
+    m_pane->recordButton()->click();
+    QVERIFY(!answerer.answered());
+    QVERIFY(!QFileInfo::exists(m_path));
+
+    // A recorder that goes away is noticed; the previous one is only let go.
+    QFile file(m_path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(silentWav());
+    file.close();
+    auto* recorder = new SPUAudioRecorder(QUrl::fromLocalFile(m_path));
+    m_pane->setRecorder(recorder);
+    QCOMPARE(m_pane->recorderState(), 4);
+    QVERIFY(m_pane->playButton()->isEnabled());
+    delete recorder;
+    QCOMPARE(m_pane->recorderState(), 0);
+    QVERIFY(!m_pane->playButton()->isEnabled());
+    QVERIFY(QFile::remove(m_path));
+    m_pane->setRecorder(m_recorder.get());
+    QCOMPARE(m_pane->recorderState(), 1);
 }
 
 void tst_RecorderNoDevice::containerAndCodec_data()

@@ -353,6 +353,8 @@ void SPUAudioRecorder::ensurePlayer()
     if (m_player)
         return;
     m_player = new QMediaPlayer(this);
+    // The time label and the slider follow playback in fifths of a second.
+    m_player->setNotifyInterval(200);
     m_player->setMedia(QMediaContent(m_outputLocation));
     connect(m_player, &QMediaPlayer::stateChanged, this,
         qOverload<QMediaPlayer::State>(&SPUAudioRecorder::handleStateChanged));

@@ -49,7 +49,7 @@ SPUJavaScriptOperations* SPUJavaScriptOperations::addToFrame(QWebFrame* frame, Q
     // the engine would pick the signal for a number and refuse a text as
     // ambiguous. The page's calls are therefore bound to the invokable
     // methods by their full signatures, so every argument passes through
-    // the conversions above.
+    // timerPosition() and toIndex().
     frame->evaluateJavaScript(QStringLiteral(
         "(function (bridge) {"
         "  var five = function (name) { var f = bridge[name + '(QVariant,QVariant,QVariant,QVariant,QVariant)'];"

@@ -102,6 +102,8 @@ void SPURecorderWidget::setRecorder(SPUAudioRecorder* recorder)
         connect(m_recorder, &SPUAudioRecorder::recorderStateHasChanged, this, &SPURecorderWidget::updateUI);
         connect(m_recorder, &SPUAudioRecorder::recordingFailed, this, &SPURecorderWidget::recordingFailed,
             Qt::QueuedConnection);
+        // A recorder deleted by its owner leaves the pane without one.
+        connect(m_recorder, &QObject::destroyed, this, &SPURecorderWidget::updateUI);
     }
     updateUI();
 }
