@@ -21,6 +21,7 @@
 #include "SpuTimerDialog.h"
 
 #include <QAction>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -125,6 +126,18 @@ QVariantMap subtestOnDisk(const QString& guid, int index)
 
 } // namespace
 
+// Records what the desktop was asked to open.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
 class TestAdministration : public QObject
 {
     Q_OBJECT
@@ -154,6 +167,8 @@ private slots:
     void autosaveWritesChangedAnswersOnly();
     void autosaveKeepsRunningTimersByStartTime();
     void failedSavesAreReportedAndAnswersKept();
+    void externalLinks_data();
+    void externalLinks();
 
 private:
     SPUTestPartsWidget* parts() const { return m_screen->testPartsWidget(); }
@@ -852,6 +867,39 @@ void TestAdministration::failedSavesAreReportedAndAnswersKept()
     QCOMPARE(
         subtestOnDisk(m_test->guid(), 9).value(QStringLiteral("notes")).toString(), QStringLiteral("diktát dopsán"));
     QCOMPARE(answerer.answerCount(), 2);
+}
+
+void TestAdministration::externalLinks_data()
+{
+    QTest::addColumn<QString>("href");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("web") << "https://www.velmora.example/pomoc" << true;
+    QTest::newRow("mail") << "mailto:podpora@velmora.example" << true;
+    QTest::newRow("other scheme") << "smb://server/share/run.exe" << false;
+}
+
+// A web or mail link in the test page goes to the desktop and the page
+// stays; other schemes are not handed on.
+void TestAdministration::externalLinks()
+{
+    QFETCH(QString, href);
+    QFETCH(bool, opened);
+    UrlRecorder recorder;
+    const QString scheme = QUrl(href).scheme();
+    QDesktopServices::setUrlHandler(scheme, &recorder, "open");
+    const auto unset = qScopeGuard([&] { QDesktopServices::unsetUrlHandler(scheme); });
+    showScreen();
+    QVERIFY(openSubtest(5));
+    const QUrl page = parts()->testView()->url();
+    js(QStringLiteral("(function (h) { var a = document.createElement('a'); a.id = 'outside'; a.href = h; "
+                      "a.appendChild(document.createTextNode('odkaz')); document.body.appendChild(a); })(%1);")
+            .arg(
+                QString::fromUtf8(QJsonDocument(QJsonArray{ href }).toJson(QJsonDocument::Compact)).mid(1).chopped(1)));
+    clickInPage(QStringLiteral("#outside"));
+    QCoreApplication::processEvents();
+    QCOMPARE(recorder.urls, opened ? QList<QUrl>{ QUrl(href) } : QList<QUrl>{});
+    QCOMPARE(parts()->testView()->url(), page);
+    QVERIFY(parts()->isPageReady());
 }
 
 KORVAN_TEST_MAIN(TestAdministration)
