@@ -127,6 +127,11 @@ QString SPUPageScript::setValueOfTimer(int index, double seconds)
     return QStringLiteral("setValueOfTimer(%1, %2)").arg(index).arg(number(seconds));
 }
 
+QString SPUPageScript::readyState()
+{
+    return QStringLiteral("document.readyState");
+}
+
 QString SPUPageScript::stopCurrentPlayer()
 {
     return QStringLiteral("stopCurrentPlayer();");

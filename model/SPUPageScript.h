@@ -35,6 +35,8 @@ public:
     static QString resetTimer(int index);
     static QString unpauseTimer(int index);
     static QString setValueOfTimer(int index, double seconds);
+    // "complete" once the document and everything it loads has arrived.
+    static QString readyState();
 
     // Instructions, key and interim-results pages.
     static QString stopCurrentPlayer();
