@@ -316,11 +316,11 @@ bool SPUTestPartsWidget::readPageIntoRecord()
     // record's answers; reading it would replace them by an empty form.
     if (!m_subTest || !m_pageReady)
         return false;
-    const QVariant data = evaluate(SPUPageScript::getSubtestData());
-    if (data.type() != QVariant::Map)
+    const QVariant pageData = evaluate(SPUPageScript::getSubtestData());
+    if (pageData.type() != QVariant::Map)
         return false;
-    const QVariant comparable = comparableAnswers(data);
-    m_subTest->setData(data);
+    const QVariant comparable = comparableAnswers(pageData);
+    m_subTest->setData(pageData);
     if (comparable == m_writtenAnswers)
         return false;
     m_unwritten = true;
