@@ -414,7 +414,11 @@ void MainWindow::checkUpdates()
 
 void MainWindow::openWebpage()
 {
-    QDesktopServices::openUrl(QUrl(QString::fromUtf8(KorvanBuildSettings::webpageUrl)));
+    if (!QDesktopServices::openUrl(QUrl(QString::fromUtf8(KorvanBuildSettings::webpageUrl))))
+        SPUMessageBox::exec(QMessageBox::Warning, QString(),
+            tr("Došlo k chybě při otevírání webové stránky. Zkontrolujte prosím, zda máte nainstalovaný "
+               "webový prohlížeč."),
+            QMessageBox::Ok, this);
 }
 
 void MainWindow::audioSourceChanged()
