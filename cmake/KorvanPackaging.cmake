@@ -26,7 +26,7 @@ add_custom_command(OUTPUT ${_icons}
     DEPENDS imagegen VERBATIM
     COMMENT "Drawing the desktop icons")
 set(_manpages "")
-foreach(_page korvan.1)
+foreach(_page korvan.1 korvan-server.8)
     add_custom_command(OUTPUT ${_out}/${_page}.gz
         COMMAND ${CMAKE_COMMAND} -E make_directory ${_out}
         COMMAND gzip -9 -n -c ${_pkg}/${_page} > ${_out}/${_page}.gz
@@ -58,6 +58,17 @@ foreach(_doc IN LISTS KORVAN_GENERATED_DOCS)
     endif()
 endforeach()
 
+# The results server: the service runs it as the system user korvan-server
+# with the settings of /etc/korvan-server/korvan-server.conf and keeps its
+# SQLite database in /var/lib/korvan-server.
+if(TARGET korvan-server)
+    install(TARGETS korvan-server RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR} COMPONENT server)
+    install(FILES ${_pkg}/korvan-server.service DESTINATION lib/systemd/system COMPONENT server)
+    install(FILES ${_pkg}/korvan-server.conf DESTINATION /etc/korvan-server COMPONENT server)
+    install(FILES ${_out}/korvan-server.8.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man8 COMPONENT server)
+    install(FILES ${_pkg}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/korvan-server COMPONENT server)
+endif()
+
 # The desktop entry and the AppStream data are checked by the tools the
 # desktop uses to read them.
 find_program(KORVAN_DESKTOP_FILE_VALIDATE desktop-file-validate)
@@ -80,6 +91,9 @@ set(CPACK_PACKAGE_HOMEPAGE_URL "${KORVAN_WEBPAGE_URL}")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL korvan)
+if(TARGET korvan-server)
+    list(APPEND CPACK_COMPONENTS_ALL server)
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
@@ -96,4 +110,17 @@ disorders to a child. It records answers, times and speech, renders a result
 protocol and an anonymised one as PDF, and sends closed tests to a results
 server. The user interface is in Czech.")
 set(CPACK_COMPONENT_KORVAN_DESCRIPTION "${CPACK_DEBIAN_KORVAN_DESCRIPTION}")
+set(CPACK_DEBIAN_SERVER_PACKAGE_NAME korvan-server)
+set(CPACK_DEBIAN_SERVER_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "adduser, libqt5sql5-sqlite")
+set(CPACK_DEBIAN_SERVER_PACKAGE_SUGGESTS "libqt5sql5-psql, postgresql")
+set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA
+    ${_pkg}/server-control/postinst ${_pkg}/server-control/prerm ${_pkg}/server-control/postrm
+    ${_pkg}/server-control/conffiles)
+set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
+set(CPACK_DEBIAN_SERVER_DESCRIPTION "results server for the Korvan test administration program
+The server receives the tests that examiners close and send in Korvan,
+checks each package and stores only its anonymised data, in SQLite or in
+PostgreSQL. It runs as the systemd service korvan-server.")
+set(CPACK_COMPONENT_SERVER_DESCRIPTION "${CPACK_DEBIAN_SERVER_DESCRIPTION}")
 include(CPack)
