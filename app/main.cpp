@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 #include "SPUApplication.h"
+#include "SPUCommandLine.h"
 #include "SPUPlatform.h"
 #include "SPUSingleInstanceGuard.h"
 #include "SPUStartup.h"
@@ -11,6 +12,10 @@
 
 int main(int argc, char** argv)
 {
+    const int answered = SPUCommandLine::handle(argc, argv);
+    if (answered >= 0)
+        return answered;
+
     SPUPlatform::restrictNewFilesToOwner();
 
     auto* translator = new QTranslator();

@@ -76,32 +76,57 @@ foreach(_folder PublicDocs PrivateDocs)
 endforeach()
 list(APPEND _staged ${KORVAN_GENERATED_DOCS})
 
-# The resource collection file, written from the staged list.
-set(_qrc "<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n")
-foreach(_pair "Fonts:/fonts" "Images:/Images" "Html:/html" "Translations:/Translations"
-              "PublicDocs:/PublicDocs" "PrivateDocs:/PrivateDocs")
-    string(REPLACE ":" ";" _pair "${_pair}")
-    list(GET _pair 0 _folder)
-    list(GET _pair 1 _prefix)
-    string(APPEND _qrc "  <qresource prefix=\"${_prefix}\">\n")
-    foreach(_file IN LISTS _staged)
-        file(RELATIVE_PATH _rel ${KORVAN_RES_DIR} ${_file})
-        if(_rel MATCHES "^${_folder}/")
-            string(REPLACE "&" "&amp;" _rel "${_rel}")
-            string(APPEND _qrc "    <file>${_rel}</file>\n")
-        endif()
+# Two resource collections: the public documents apart from everything else,
+# because the manuals show screenshots of the program, which a build-time
+# tool linked with the rest of the resources takes.
+function(korvan_write_qrc _file _folders)
+    set(_qrc "<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n")
+    foreach(_pair IN LISTS _folders)
+        string(REPLACE ":" ";" _pair "${_pair}")
+        list(GET _pair 0 _folder)
+        list(GET _pair 1 _prefix)
+        string(APPEND _qrc "  <qresource prefix=\"${_prefix}\">\n")
+        foreach(_f IN LISTS ARGN)
+            file(RELATIVE_PATH _rel ${KORVAN_RES_DIR} ${_f})
+            if(_rel MATCHES "^${_folder}/")
+                string(REPLACE "&" "&amp;" _rel "${_rel}")
+                string(APPEND _qrc "    <file>${_rel}</file>\n")
+            endif()
+        endforeach()
+        string(APPEND _qrc "  </qresource>\n")
     endforeach()
-    string(APPEND _qrc "  </qresource>\n")
+    string(APPEND _qrc "</RCC>\n")
+    file(CONFIGURE OUTPUT ${_file} CONTENT "${_qrc}")
+endfunction()
+
+set(_public_docs "")
+set(_base "")
+foreach(_file IN LISTS _staged)
+    if(_file MATCHES "/PublicDocs/")
+        list(APPEND _public_docs ${_file})
+    else()
+        list(APPEND _base ${_file})
+    endif()
 endforeach()
-string(APPEND _qrc "</RCC>\n")
-file(CONFIGURE OUTPUT ${KORVAN_RES_DIR}/korvan.qrc CONTENT "${_qrc}")
+korvan_write_qrc(${KORVAN_RES_DIR}/korvan.qrc
+    "Fonts:/fonts;Images:/Images;Html:/html;Translations:/Translations;PrivateDocs:/PrivateDocs" ${_base})
+korvan_write_qrc(${KORVAN_RES_DIR}/korvan_docs.qrc "PublicDocs:/PublicDocs" ${_public_docs})
 
 get_target_property(_rcc Qt5::rcc IMPORTED_LOCATION)
-set(_qrc_cpp ${CMAKE_BINARY_DIR}/generated/qrc_korvan.cpp)
-add_custom_command(OUTPUT ${_qrc_cpp}
-    COMMAND ${_rcc} --name korvan --output ${_qrc_cpp} ${KORVAN_RES_DIR}/korvan.qrc
-    DEPENDS ${_staged} ${KORVAN_RES_DIR}/korvan.qrc
-    WORKING_DIRECTORY ${KORVAN_RES_DIR} VERBATIM
-    COMMENT "Compiling the resources")
-add_library(korvan_resources OBJECT ${_qrc_cpp})
-target_link_libraries(korvan_resources PRIVATE Qt5::Core)
+foreach(_name korvan korvan_docs)
+    set(_qrc_cpp ${CMAKE_BINARY_DIR}/generated/qrc_${_name}.cpp)
+    if(_name STREQUAL "korvan")
+        set(_inputs ${_base})
+        set(_target korvan_resources)
+    else()
+        set(_inputs ${_public_docs})
+        set(_target korvan_docs_resources)
+    endif()
+    add_custom_command(OUTPUT ${_qrc_cpp}
+        COMMAND ${_rcc} --name ${_name} --output ${_qrc_cpp} ${KORVAN_RES_DIR}/${_name}.qrc
+        DEPENDS ${_inputs} ${KORVAN_RES_DIR}/${_name}.qrc
+        WORKING_DIRECTORY ${KORVAN_RES_DIR} VERBATIM
+        COMMENT "Compiling the resources ${_name}.qrc")
+    add_library(${_target} OBJECT ${_qrc_cpp})
+    target_link_libraries(${_target} PRIVATE Qt5::Core)
+endforeach()

@@ -51,6 +51,7 @@ private slots:
     void documentsOpenFromTemporaryCopies();
     void protocolCopiesAreTimeStamped();
     void failedOpenShowsTheWarning();
+    void failedWebpageShowsTheWarning();
     void closingOnTheOverviewSignsOut();
     void closingOnTheAdministrationAsksFirst();
     void menuFollowsTheExaminer();
@@ -403,6 +404,22 @@ void TestMainWindow::failedOpenShowsTheWarning()
                        "nainstalovanou aplikaci pro prohlížení souborů ve formátu PDF."));
     QCOMPARE(answerer.parentWidget(), m_window);
     QCOMPARE(m_window->pages()->currentIndex(), int(MainWindow::LoginPage));
+}
+
+void TestMainWindow::failedWebpageShowsTheWarning()
+{
+    ModalAnswerer answerer;
+    answerer.clickButton(QStringLiteral("OK"));
+    m_window->openWebpage();
+    if (!answerer.answered())
+        QSKIP("this desktop has a web browser");
+    QCOMPARE(answerer.icon(), int(QMessageBox::Warning));
+    QCOMPARE(answerer.title(), QString());
+    QCOMPARE(answerer.text(),
+        QStringLiteral("Došlo k chybě při otevírání webové stránky. Zkontrolujte prosím, zda máte "
+                       "nainstalovaný webový prohlížeč."));
+    QCOMPARE(answerer.parentWidget(), m_window);
+    QVERIFY(answerer.wasModal());
 }
 
 void TestMainWindow::closingOnTheOverviewSignsOut()

@@ -1,10 +1,10 @@
 // docgen: turns an HTML document into an A4 PDF.
 //
-//   docgen <input.html> <output.pdf>
+//   docgen <input.html> <output.pdf> [<image folder>]
 //
 // The document is laid out by the toolkit's rich-text engine, so it may use
 // headings, paragraphs, lists, tables and inline styles. Images are resolved
-// relative to the input file. Pages carry a footer with the page number, and
+// relative to the input file, or to the image folder when one is given. Pages carry a footer with the page number, and
 // from the second page on a running head with the document's title (its
 // <title>, else the output's file name). A block styled
 // "page-break-before: always" starts a new page.
@@ -27,8 +27,8 @@ int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 3) {
-        QTextStream(stderr) << "usage: docgen <input.html> <output.pdf>\n";
+    if (args.size() != 3 && args.size() != 4) {
+        QTextStream(stderr) << "usage: docgen <input.html> <output.pdf> [<image folder>]\n";
         return 1;
     }
     for (const char* face : { "Regular", "Bold", "Italic", "BoldItalic", "Semibold", "ExtraBold", "Light" })
@@ -54,7 +54,10 @@ int main(int argc, char** argv)
         writer.setTitle(QFileInfo(outPath).completeBaseName());
 
         QTextDocument doc;
-        doc.setBaseUrl(QUrl::fromLocalFile(QFileInfo(args.at(1)).absoluteFilePath()));
+        if (args.size() == 4)
+            doc.setBaseUrl(QUrl::fromLocalFile(QDir(args.at(3)).absoluteFilePath(QStringLiteral("document.html"))));
+        else
+            doc.setBaseUrl(QUrl::fromLocalFile(QFileInfo(args.at(1)).absoluteFilePath()));
         QFont font(QStringLiteral("Open Sans"));
         font.setPointSizeF(10.5);
         doc.setDefaultFont(font);

@@ -161,9 +161,14 @@ private:
 int main(int argc, char* argv[])
 {
     QGuiApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    // With --desktop-icons only the program's icon is written, as PNG files
+    // <size>.png for the desktop's icon theme.
+    const bool desktopIcons = args.size() == 3 && args.at(1) == QLatin1String("--desktop-icons");
+    if (desktopIcons)
+        args.removeAt(1);
     if (args.size() != 2) {
-        complain(QStringLiteral("usage: imagegen <output directory>"));
+        complain(QStringLiteral("usage: imagegen [--desktop-icons] <output directory>"));
         return 2;
     }
     if (!loadFonts())
@@ -175,6 +180,11 @@ int main(int argc, char* argv[])
         return 1;
     }
     Output out{ QDir(outDir) };
+    if (desktopIcons) {
+        for (const int size : { 16, 22, 24, 32, 48, 64, 128, 256 })
+            out.png(QStringLiteral("%1.png").arg(size), appIcon(size));
+        return out.ok() ? 0 : 1;
+    }
 
     const std::pair<const char*, QColor> bigCircles[] = {
         { "purple", palette::purple },

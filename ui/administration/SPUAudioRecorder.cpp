@@ -1,6 +1,7 @@
 #include "SPUAudioRecorder.h"
 
 #include "SPUApplication.h"
+#include "SPUAudioInputs.h"
 
 #include <QAudioDeviceInfo>
 #include <QAudioEncoderSettings>
@@ -170,11 +171,13 @@ bool SPUAudioRecorder::startRecording()
         QString defaultInput = recorder->defaultAudioInput();
         if (QAudioDeviceInfo::defaultInputDevice().isNull())
             defaultInput.clear();
-        QString configured = SPUApplication::audioInput();
-        if (!configured.isEmpty() && !recorder->audioInputs().contains(configured)) {
+        // The setting holds the input as the menu shows it.
+        const QString chosen = SPUApplication::audioInput();
+        QString configured = SPUAudioInputs::nameOf(SPUAudioInputs::available(*recorder), chosen);
+        if (configured.isEmpty() && recorder->audioInputs().contains(chosen))
+            configured = chosen;
+        if (!chosen.isEmpty() && configured.isEmpty())
             qInfo() << "Recorder: the configured audio input is not offered, using the default one";
-            configured.clear();
-        }
         const QString input = chooseInput(configured, defaultInput);
         const QString container = chooseContainer(recorder->supportedContainers());
         const QString codec = chooseCodec(recorder->supportedAudioCodecs(), container);

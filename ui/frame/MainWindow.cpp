@@ -4,6 +4,7 @@
 #include "KorvanBuildSettings.h"
 #include "SPUAboutWidget.h"
 #include "SPUApplication.h"
+#include "SPUAudioInputs.h"
 #include "SPUColors.h"
 #include "SPUEditTestWidget.h"
 #include "SPULoginWidget.h"
@@ -364,28 +365,25 @@ void MainWindow::buildMenu()
 
     QMenu* audioMenu = m_menu->addMenu(tr("Zařízení pro diktafon"));
     const QString stored = SPUApplication::audioInput();
-    const QStringList inputs = m_recorder->audioInputs();
-    bool storedValid = false;
-    if (!stored.isEmpty()) {
-        for (const QString& input : inputs) {
-            if (m_recorder->audioInputDescription(input) == stored)
-                storedValid = true;
-        }
-    }
+    const QList<SPUAudioInputs::Input> inputs = SPUAudioInputs::available(*m_recorder);
     QString marked = stored;
-    if (!storedValid) {
-        marked = m_recorder->defaultAudioInput();
+    if (stored.isEmpty() || SPUAudioInputs::nameOf(inputs, stored).isEmpty()) {
+        // The input in use is then the recorder's default one.
+        marked.clear();
+        for (const SPUAudioInputs::Input& input : inputs) {
+            if (input.name == m_recorder->defaultAudioInput())
+                marked = input.description;
+        }
         SPUApplication::setAudioInput(QString());
     }
     // The group goes with the menu it belongs to.
     auto* group = new QActionGroup(m_menu);
     group->setExclusive(true);
-    for (const QString& input : inputs) {
-        const QString description = m_recorder->audioInputDescription(input);
-        QAction* action = audioMenu->addAction(description);
+    for (const SPUAudioInputs::Input& input : inputs) {
+        QAction* action = audioMenu->addAction(input.description);
         group->addAction(action);
         action->setCheckable(true);
-        action->setChecked(description == marked);
+        action->setChecked(input.description == marked);
         connect(action, &QAction::triggered, this, &MainWindow::audioSourceChanged);
     }
     audioMenu->setEnabled(!audioMenu->actions().isEmpty());
@@ -440,7 +438,11 @@ void MainWindow::checkUpdates()
 
 void MainWindow::openWebpage()
 {
-    QDesktopServices::openUrl(QUrl(QString::fromUtf8(KorvanBuildSettings::webpageUrl)));
+    if (!QDesktopServices::openUrl(QUrl(QString::fromUtf8(KorvanBuildSettings::webpageUrl))))
+        SPUMessageBox::exec(QMessageBox::Warning, QString(),
+            tr("Došlo k chybě při otevírání webové stránky. Zkontrolujte prosím, zda máte nainstalovaný "
+               "webový prohlížeč."),
+            QMessageBox::Ok, this);
 }
 
 void MainWindow::audioSourceChanged()
