@@ -1,0 +1,442 @@
+// The script text run in content pages, for any text and any object: a text
+// becomes one string literal, written only with the escapes below, that a
+// script parser reads back as exactly that text; an object becomes JSON that
+// is also a script expression and reads back as the object. Neither can end
+// a line or contain "</".
+//
+// The input's bytes are read twice: as UTF-16 code units (so every unit,
+// unpaired surrogates included, can occur) and as a JSON document.
+
+#include "FuzzSupport.h"
+#include "SPUPageScript.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+bool isLineTerminator(ushort unit)
+{
+    return unit == '\n' || unit == '\r' || unit == 0x2028 || unit == 0x2029;
+}
+
+int hexValue(QChar c)
+{
+    const ushort u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;
+}
+
+// Reads `count` hex digits at `at`; -1 when they are not all there.
+int hexNumber(const QString& text, int at, int count)
+{
+    if (at + count > text.size())
+        return -1;
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const int digit = hexValue(text.at(at + i));
+        if (digit < 0)
+            return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+// A script parser's reading of a single-quoted string literal that makes up
+// all of `literal`, restricted to the escapes the builder may write: \\ \'
+// \" \n \r \t \xHH \uHHHH. Legacy octal escapes, "\0", line continuations
+// and identity escapes of other characters mean a builder fault and fail.
+bool readLiteral(const QString& literal, QString* value)
+{
+    if (literal.size() < 2 || literal.front() != QLatin1Char('\''))
+        return false;
+    value->clear();
+    int i = 1;
+    while (true) {
+        if (i >= literal.size())
+            return false;
+        const ushort unit = literal.at(i).unicode();
+        if (unit == '\'') {
+            ++i;
+            break;
+        }
+        if (isLineTerminator(unit))
+            return false;
+        if (unit != '\\') {
+            value->append(literal.at(i));
+            ++i;
+            continue;
+        }
+        if (++i >= literal.size())
+            return false;
+        const ushort escape = literal.at(i).unicode();
+        ++i;
+        switch (escape) {
+        case '\\':
+        case '\'':
+        case '"':
+            value->append(QChar(escape));
+            break;
+        case 'n':
+            value->append(QLatin1Char('\n'));
+            break;
+        case 'r':
+            value->append(QLatin1Char('\r'));
+            break;
+        case 't':
+            value->append(QLatin1Char('\t'));
+            break;
+        case 'x':
+        case 'u': {
+            const int digits = escape == 'x' ? 2 : 4;
+            const int code = hexNumber(literal, i, digits);
+            if (code < 0)
+                return false;
+            value->append(QChar(ushort(code)));
+            i += digits;
+            break;
+        }
+        default:
+            return false;
+        }
+    }
+    return i == literal.size();
+}
+
+void checkLiteral(const QString& literal, const QString& text)
+{
+    for (const QChar c : literal) {
+        const ushort unit = c.unicode();
+        FUZZ_CHECK(!isLineTerminator(unit) && unit >= 0x20 && unit != 0x7f && unit != '<');
+    }
+    QString read;
+    FUZZ_CHECK(readLiteral(literal, &read));
+    FUZZ_CHECK(read == text);
+}
+
+// `call` is `prefix`, one string literal of `text`, then `suffix`.
+void checkCall(const QString& call, const QString& prefix, const QString& text, const QString& suffix)
+{
+    FUZZ_CHECK(call.startsWith(prefix) && call.endsWith(suffix));
+    FUZZ_CHECK(call.size() >= prefix.size() + suffix.size());
+    checkLiteral(call.mid(prefix.size(), call.size() - prefix.size() - suffix.size()), text);
+}
+
+// A JSON reader as a script engine's JSON grammar reads `text` (RFC 8259,
+// on UTF-16 code units as script source is): no leniency, every escape
+// decoded. The toolkit's own reader is no measure here, because it drops a
+// byte order mark at the start of a text without escapes.
+class ReferenceJson
+{
+public:
+    explicit ReferenceJson(const QString& text)
+        : m_text(text)
+    {
+    }
+
+    bool read(QJsonValue* value)
+    {
+        skipSpace();
+        if (!readValue(value, 0))
+            return false;
+        skipSpace();
+        return m_at == m_text.size();
+    }
+
+private:
+    ushort peek() const { return m_at < m_text.size() ? m_text.at(m_at).unicode() : 0xffff; }
+
+    void skipSpace()
+    {
+        while (peek() == ' ' || peek() == '\t' || peek() == '\n' || peek() == '\r')
+            ++m_at;
+    }
+
+    bool readWord(const char* word)
+    {
+        for (const char* c = word; *c; ++c, ++m_at) {
+            if (peek() != ushort(*c))
+                return false;
+        }
+        return true;
+    }
+
+    bool readValue(QJsonValue* value, int depth)
+    {
+        if (depth > 1000)
+            return false;
+        switch (peek()) {
+        case '{':
+            return readObject(value, depth);
+        case '[':
+            return readArray(value, depth);
+        case '"': {
+            QString text;
+            if (!readString(&text))
+                return false;
+            *value = text;
+            return true;
+        }
+        case 't':
+            *value = true;
+            return readWord("true");
+        case 'f':
+            *value = false;
+            return readWord("false");
+        case 'n':
+            *value = QJsonValue(QJsonValue::Null);
+            return readWord("null");
+        default:
+            return readNumber(value);
+        }
+    }
+
+    bool readObject(QJsonValue* value, int depth)
+    {
+        ++m_at;
+        QJsonObject object;
+        skipSpace();
+        if (peek() == '}') {
+            ++m_at;
+            *value = object;
+            return true;
+        }
+        while (true) {
+            skipSpace();
+            QString key;
+            if (!readString(&key))
+                return false;
+            skipSpace();
+            if (peek() != ':')
+                return false;
+            ++m_at;
+            skipSpace();
+            QJsonValue member;
+            if (!readValue(&member, depth + 1))
+                return false;
+            // The writer writes every key once.
+            if (object.contains(key))
+                return false;
+            object.insert(key, member);
+            skipSpace();
+            if (peek() == '}') {
+                ++m_at;
+                *value = object;
+                return true;
+            }
+            if (peek() != ',')
+                return false;
+            ++m_at;
+        }
+    }
+
+    bool readArray(QJsonValue* value, int depth)
+    {
+        ++m_at;
+        QJsonArray array;
+        skipSpace();
+        if (peek() == ']') {
+            ++m_at;
+            *value = array;
+            return true;
+        }
+        while (true) {
+            skipSpace();
+            QJsonValue element;
+            if (!readValue(&element, depth + 1))
+                return false;
+            array.append(element);
+            skipSpace();
+            if (peek() == ']') {
+                ++m_at;
+                *value = array;
+                return true;
+            }
+            if (peek() != ',')
+                return false;
+            ++m_at;
+        }
+    }
+
+    bool readString(QString* text)
+    {
+        if (peek() != '"')
+            return false;
+        ++m_at;
+        text->clear();
+        while (true) {
+            if (m_at >= m_text.size())
+                return false;
+            const ushort unit = m_text.at(m_at++).unicode();
+            if (unit == '"')
+                return true;
+            if (unit < 0x20)
+                return false;
+            if (unit != '\\') {
+                text->append(QChar(unit));
+                continue;
+            }
+            const ushort escape = peek();
+            ++m_at;
+            switch (escape) {
+            case '"':
+            case '\\':
+            case '/':
+                text->append(QChar(escape));
+                break;
+            case 'b':
+                text->append(QLatin1Char('\b'));
+                break;
+            case 'f':
+                text->append(QLatin1Char('\f'));
+                break;
+            case 'n':
+                text->append(QLatin1Char('\n'));
+                break;
+            case 'r':
+                text->append(QLatin1Char('\r'));
+                break;
+            case 't':
+                text->append(QLatin1Char('\t'));
+                break;
+            case 'u': {
+                const int code = hexNumber(m_text, m_at, 4);
+                if (code < 0)
+                    return false;
+                text->append(QChar(ushort(code)));
+                m_at += 4;
+                break;
+            }
+            default:
+                return false;
+            }
+        }
+    }
+
+    bool readNumber(QJsonValue* value)
+    {
+        static const QRegularExpression numeral(QStringLiteral("\\G-?(0|[1-9][0-9]*)(\\.[0-9]+)?([eE][+-]?[0-9]+)?"));
+        const QRegularExpressionMatch match = numeral.match(m_text, m_at);
+        if (!match.hasMatch() || match.capturedLength() == 0)
+            return false;
+        m_at += match.capturedLength();
+        *value = std::strtod(match.captured().toLatin1().constData(), nullptr);
+        return true;
+    }
+
+    const QString& m_text;
+    int m_at = 0;
+};
+
+bool sameValue(const QJsonValue& a, const QJsonValue& b)
+{
+    if (a.type() != b.type())
+        return false;
+    switch (a.type()) {
+    case QJsonValue::Double:
+        return a.toDouble() == b.toDouble();
+    case QJsonValue::Array: {
+        const QJsonArray x = a.toArray();
+        const QJsonArray y = b.toArray();
+        if (x.size() != y.size())
+            return false;
+        for (int i = 0; i < x.size(); ++i) {
+            if (!sameValue(x.at(i), y.at(i)))
+                return false;
+        }
+        return true;
+    }
+    case QJsonValue::Object: {
+        const QJsonObject x = a.toObject();
+        const QJsonObject y = b.toObject();
+        if (x.keys() != y.keys())
+            return false;
+        for (auto it = x.constBegin(); it != x.constEnd(); ++it) {
+            if (!sameValue(it.value(), y.value(it.key())))
+                return false;
+        }
+        return true;
+    }
+    default:
+        return a == b;
+    }
+}
+
+void checkJson(const QString& argument, const QJsonObject& object)
+{
+    for (const QChar c : argument)
+        FUZZ_CHECK(!isLineTerminator(c.unicode()));
+    FUZZ_CHECK(!argument.contains(QLatin1String("</")));
+    QJsonValue read;
+    FUZZ_CHECK(ReferenceJson(argument).read(&read));
+    FUZZ_CHECK(sameValue(read, object));
+
+    FUZZ_CHECK(SPUPageScript::setSubtestData(object) == QStringLiteral("setSubtestData(%1)").arg(argument));
+    FUZZ_CHECK(SPUPageScript::fillWithTest(object) == QStringLiteral("fillWithTest(%1)").arg(argument));
+    FUZZ_CHECK(SPUPageScript::fillWithTestStatement(object) == QStringLiteral("fillWithTest(%1);").arg(argument));
+}
+
+void checkNumber(double value)
+{
+    const QString text = SPUPageScript::number(value);
+    static const QRegularExpression numeral(QStringLiteral("^-?(0|[1-9][0-9]*)(\\.[0-9]+)?(e[+-]?[0-9]+)?$"));
+    FUZZ_CHECK(numeral.match(text).hasMatch());
+    const double read = std::strtod(text.toLatin1().constData(), nullptr);
+    if (!std::isfinite(value))
+        FUZZ_CHECK(text == QLatin1String("0"));
+    else
+        FUZZ_CHECK(read == value);
+    if (std::isfinite(value) && std::floor(value) == value && std::fabs(value) < 1e15)
+        FUZZ_CHECK(!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')));
+    FUZZ_CHECK(SPUPageScript::setValueOfTimer(7, value) == QStringLiteral("setValueOfTimer(7, %1)").arg(text));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzzInitApplication();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    QString text;
+    text.reserve(int(size / 2));
+    for (size_t i = 0; i + 1 < size; i += 2)
+        text.append(QChar(ushort(data[i] | (data[i + 1] << 8))));
+
+    checkLiteral(SPUPageScript::stringLiteral(text), text);
+    checkCall(
+        SPUPageScript::setVersion(text), QStringLiteral("setVersion("), text, QStringLiteral("); setProtocolDate();"));
+    QString flat = text;
+    flat.remove(QLatin1Char('\r'));
+    flat.remove(QLatin1Char('\n'));
+    checkCall(SPUPageScript::setContent(text), QStringLiteral("setContent("), flat, QStringLiteral(")"));
+
+    QJsonObject object;
+    object.insert(QStringLiteral("text"), text);
+    object.insert(text, 1);
+    checkJson(SPUPageScript::jsonArgument(object), object);
+    const QJsonDocument document
+        = QJsonDocument::fromJson(QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(size)));
+    if (document.isObject())
+        checkJson(SPUPageScript::jsonArgument(document.object()), document.object());
+
+    if (size >= sizeof(double)) {
+        double value;
+        std::memcpy(&value, data, sizeof value);
+        checkNumber(value);
+    }
+    return 0;
+}
