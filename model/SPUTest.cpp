@@ -4,6 +4,7 @@
 #include "SPUDataFiles.h"
 #include "SPUProbator.h"
 #include "SPUSubTest.h"
+#include "SPUUploadPackage.h"
 #include "SPUUtilities.h"
 
 #include <QFile>
@@ -163,6 +164,13 @@ QJsonDocument* SPUTest::toProtocolJson()
     object.insert(QStringLiteral("trial"), m_trial);
     object.insert(QStringLiteral("subtestData"), subtestData);
     return new QJsonDocument(object);
+}
+
+bool SPUTest::zip(const QString& folder, QString& packagePath)
+{
+    return SPUUploadPackage::of(
+        this, SPUApplication::instance() ? SPUApplication::instance()->probatorsPath() : QString())
+        .write(folder, &packagePath);
 }
 
 QString SPUTest::guid() const

@@ -37,6 +37,10 @@ public:
     // "data.json". The first call while the test is closed stamps dateClosed.
     QJsonDocument* toProtocolJson();
 
+    // Packs the closed test for upload into folder + "/" + GUID + ".zip"
+    // (used as it is when it exists) and hands out that path.
+    bool zip(const QString& folder, QString& packagePath);
+
     QString guid() const;
     QString name() const;
     void setName(const QString& name);

@@ -6,20 +6,36 @@
 #include "SPUMessageBox.h"
 #include "SPUProbator.h"
 #include "SPUTest.h"
+#include "SPUUploadAddress.h"
+#include "SPUUploadPackage.h"
 #include "SPUUtilities.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QNetworkAccessManager>
 #include <QtConcurrent>
 
 SPUTestManager::SPUTestManager(QObject* parent)
     : QObject(parent)
+    , m_network(new QNetworkAccessManager(this))
 {
 }
 
 SPUTestManager::~SPUTestManager()
 {
+    // Packing tasks report to this object; no package outlives it.
+    for (QFutureWatcherBase* watcher : { static_cast<QFutureWatcherBase*>(m_zipSelectedWatcher),
+             static_cast<QFutureWatcherBase*>(m_zipTestsWatcher) }) {
+        if (watcher) {
+            watcher->disconnect(this);
+            watcher->waitForFinished();
+            delete watcher;
+        }
+    }
+    if (m_network)
+        disconnect(m_network, nullptr, this, nullptr);
+    closeUploadFiles();
     // The unpacking task reports to this object; it must not outlive it.
     waitForUnpacking();
     saveAllTests();
@@ -265,25 +281,262 @@ void SPUTestManager::reopenTestOfGuid(const QString& guid)
     emit testStatusChanged(guid, SPUTest::ToCheck);
 }
 
-void SPUTestManager::reportUploadUnavailable()
+QNetworkAccessManager* SPUTestManager::networkAccessManager() const
 {
-    emit uploadFinished(QNetworkReply::UnknownContentError,
-        tr("Odesílání testů na server výsledků není v této verzi aplikace k dispozici."));
+    return m_network;
 }
 
-void SPUTestManager::sendAllTests()
+void SPUTestManager::setNetworkAccessManager(QNetworkAccessManager* manager)
 {
-    reportUploadUnavailable();
+    if (manager && !m_uploading)
+        m_network = manager;
 }
 
-void SPUTestManager::sendMineTests()
+void SPUTestManager::setUploadTimeout(int milliseconds)
 {
-    reportUploadUnavailable();
+    m_uploadTimeout = milliseconds;
+}
+
+bool SPUTestManager::isUploading() const
+{
+    return m_uploading;
+}
+
+QPair<bool, QString> SPUTestManager::zipSelectedTestTask(const SPUUploadPackage& package, const QString& folder)
+{
+    QString path;
+    if (package.write(folder, &path) && QFile::exists(path))
+        return qMakePair(true, path);
+    return qMakePair(false, QString());
+}
+
+QStringList SPUTestManager::zipTestsTask(const QList<SPUUploadPackage>& packages, const QString& folder)
+{
+    QStringList paths;
+    for (const SPUUploadPackage& package : packages) {
+        QString path;
+        if (package.write(folder, &path) && QFile::exists(path))
+            paths << path;
+    }
+    return paths;
+}
+
+QNetworkReply* SPUTestManager::putPackage(QFile* file)
+{
+    // The package's base name is the test's GUID.
+    const QString guid = QFileInfo(file->fileName()).fileName().section(QLatin1Char('.'), 0, 0);
+    QNetworkRequest request(SPUUploadAddress::testUrl(SPUUploadAddress::baseUrl(), guid));
+    request.setTransferTimeout(m_uploadTimeout);
+    if (!file->isOpen())
+        file->open(QIODevice::ReadOnly);
+    return m_network->put(request, file);
+}
+
+int SPUTestManager::statusCodeOf(QNetworkReply* reply)
+{
+    const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    return code.isValid() ? code.toInt() : 200;
+}
+
+bool SPUTestManager::succeeded(QNetworkReply* reply)
+{
+    return reply->error() == QNetworkReply::NoError && statusCodeOf(reply) < 400;
+}
+
+void SPUTestManager::markSent(const QString& packagePath)
+{
+    const QString guid = QFileInfo(packagePath).fileName().section(QLatin1Char('.'), 0, 0);
+    SPUTest* test = testOfGuid(guid);
+    if (!test)
+        test = otherTestOfGuid(guid);
+    if (!test)
+        return;
+    test->setStatus(SPUTest::Archived);
+    if (saveTest(test))
+        emit testStatusChanged(guid, SPUTest::Archived);
+}
+
+void SPUTestManager::closeUploadFiles(const QString& path)
+{
+    for (int i = uploadFiles.size() - 1; i >= 0; --i) {
+        QFile* file = uploadFiles.at(i);
+        if (!path.isEmpty() && file->fileName() != path)
+            continue;
+        file->close();
+        QFile::remove(file->fileName());
+        uploadFiles.removeAt(i);
+        delete file;
+    }
 }
 
 void SPUTestManager::sendSelectedTest()
 {
-    reportUploadUnavailable();
+    emit uploadStarted();
+    if (m_uploading) {
+        emit uploadFinished(QNetworkReply::UnknownContentError, tr("Odesílání jiného testu ještě probíhá."));
+        return;
+    }
+    SPUTest* test = m_currentTest;
+    if (!test || !SPUTest::isClosedStatus(test->status())) {
+        emit uploadFinished(QNetworkReply::UnknownContentError, tr("Test není připraven k odeslání."));
+        return;
+    }
+    // What the worker needs is taken here, on the GUI thread; the worker
+    // only writes the package file.
+    SPUUploadPackage package;
+    if (testOfGuid(test->guid()) == test)
+        package = SPUUploadPackage::of(
+            test, SPUApplication::instance() ? SPUApplication::instance()->probatorsPath() : QString());
+    m_uploading = true;
+    m_zipSelectedWatcher = new QFutureWatcher<QPair<bool, QString>>();
+    connect(m_zipSelectedWatcher, &QFutureWatcherBase::finished, this, &SPUTestManager::handleZipSelectedTestTask);
+    m_zipSelectedWatcher->setFuture(
+        QtConcurrent::run(&SPUTestManager::zipSelectedTestTask, package, m_compressedFolder));
+}
+
+void SPUTestManager::handleZipSelectedTestTask()
+{
+    const QPair<bool, QString> result = m_zipSelectedWatcher->result();
+    m_zipSelectedWatcher->deleteLater();
+    m_zipSelectedWatcher = nullptr;
+    auto* file = result.first ? new QFile(result.second) : nullptr;
+    if (!file || !file->open(QIODevice::ReadOnly)) {
+        if (file)
+            QFile::remove(result.second);
+        delete file;
+        m_uploading = false;
+        emit uploadFinished(
+            QNetworkReply::UnknownContentError, tr("Nepodařilo se vytvořit komprimovaný archiv s testem."));
+        return;
+    }
+    uploadFiles << file;
+    connect(m_network, &QNetworkAccessManager::finished, this, &SPUTestManager::finished);
+    QNetworkReply* reply = putPackage(file);
+    reply->setProperty("zipFilaPath", result.second);
+    connect(reply, &QNetworkReply::uploadProgress, this, &SPUTestManager::uploadProgress);
+}
+
+void SPUTestManager::finished(QNetworkReply* reply)
+{
+    disconnect(m_network, &QNetworkAccessManager::finished, this, &SPUTestManager::finished);
+    const QString path = reply->property("zipFilaPath").toString();
+    reply->deleteLater();
+    closeUploadFiles(path);
+    if (succeeded(reply) && testOfGuid(QFileInfo(path).fileName().section(QLatin1Char('.'), 0, 0)))
+        markSent(path);
+    m_uploading = false;
+    if (statusCodeOf(reply) < 400)
+        emit uploadFinished(reply->error(), reply->errorString());
+    else
+        emit uploadFinished(QNetworkReply::ContentNotFoundError,
+            reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+}
+
+void SPUTestManager::sendMineTests()
+{
+    sendTests(false);
+}
+
+void SPUTestManager::sendAllTests()
+{
+    sendTests(true);
+}
+
+void SPUTestManager::sendTests(bool allExaminers)
+{
+    if (m_uploading) {
+        emit uploadFinished(QNetworkReply::UnknownContentError, tr("Odesílání jiného testu ještě probíhá."));
+        return;
+    }
+    QStringList guids;
+    for (const SPUTest* test : tests(SPUTest::Finished))
+        guids << test->guid();
+    if (allExaminers) {
+        for (const SPUTest* test : qAsConst(m_otherTests)) {
+            if (test->status() == SPUTest::Finished)
+                guids << test->guid();
+        }
+    }
+    if (guids.isEmpty()) {
+        emit uploadFinished(QNetworkReply::UnknownContentError, tr("Žádný test není připraven k odeslání."));
+        return;
+    }
+    emit uploadStarted(guids.size());
+    const QString probators = SPUApplication::instance() ? SPUApplication::instance()->probatorsPath() : QString();
+    QList<SPUUploadPackage> packages;
+    for (const QString& guid : qAsConst(guids)) {
+        SPUTest* test = testOfGuid(guid);
+        if (!test)
+            test = otherTestOfGuid(guid);
+        if (test)
+            packages << SPUUploadPackage::of(test, probators);
+    }
+    m_uploading = true;
+    m_zipTestsWatcher = new QFutureWatcher<QStringList>();
+    connect(m_zipTestsWatcher, &QFutureWatcherBase::finished, this, &SPUTestManager::handleZipTestsTask);
+    m_zipTestsWatcher->setFuture(QtConcurrent::run(&SPUTestManager::zipTestsTask, packages, m_compressedFolder));
+}
+
+void SPUTestManager::handleZipTestsTask()
+{
+    const QStringList paths = m_zipTestsWatcher->result();
+    m_zipTestsWatcher->deleteLater();
+    m_zipTestsWatcher = nullptr;
+    // Entries left from an earlier run are dropped, their files kept.
+    for (QFile* file : qAsConst(uploadFiles))
+        delete file;
+    uploadFiles.clear();
+    if (paths.isEmpty()) {
+        m_uploading = false;
+        emit multiUploadFinished(
+            QNetworkReply::UnknownContentError, tr("Nepodařilo se vytvořit komprimovaný soubor s testem."));
+        return;
+    }
+    for (const QString& path : paths)
+        uploadFiles << new QFile(path);
+    uploadFiles.first()->open(QIODevice::ReadOnly);
+    connect(m_network, &QNetworkAccessManager::finished, this, &SPUTestManager::handleMultiFinished);
+    QNetworkReply* reply = putPackage(uploadFiles.first());
+    connect(reply, &QNetworkReply::uploadProgress, this, &SPUTestManager::handleMultiUploadProgress);
+    reply->setProperty("uploadOrder", 0);
+    reply->setProperty("zipFilaPath", paths.first());
+}
+
+void SPUTestManager::handleMultiUploadProgress(qint64 bytesSent, qint64 bytesTotal)
+{
+    if (QObject* reply = sender())
+        emit multiUploadProgress(reply->property("uploadOrder").toInt(), bytesSent, bytesTotal);
+}
+
+void SPUTestManager::handleMultiFinished(QNetworkReply* reply)
+{
+    const int next = reply->property("uploadOrder").toInt() + 1;
+    const bool ok = succeeded(reply);
+    const bool anyFailed = reply->property("anyFailed").toBool();
+    const QString path = reply->property("zipFilaPath").toString();
+    if (!ok)
+        qDebug("upload %d of the batch failed: %s", next, qPrintable(reply->errorString()));
+    if (ok)
+        markSent(path);
+    if (next < uploadFiles.size()) {
+        QFile* file = uploadFiles.at(next);
+        file->open(QIODevice::ReadOnly);
+        QNetworkReply* nextReply = putPackage(file);
+        nextReply->setProperty("uploadOrder", next);
+        nextReply->setProperty("zipFilaPath", file->fileName());
+        nextReply->setProperty("anyFailed", anyFailed || !ok);
+        connect(nextReply, &QNetworkReply::uploadProgress, this, &SPUTestManager::handleMultiUploadProgress);
+    } else {
+        disconnect(m_network, &QNetworkAccessManager::finished, this, &SPUTestManager::handleMultiFinished);
+        closeUploadFiles();
+        m_uploading = false;
+        if (anyFailed)
+            emit multiUploadFinished(QNetworkReply::ContentNotFoundError,
+                reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+        else
+            emit multiUploadFinished(reply->error(), reply->errorString());
+    }
+    reply->deleteLater();
 }
 
 QString SPUTestManager::archivePath() const

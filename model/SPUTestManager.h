@@ -1,12 +1,17 @@
 #pragma once
 
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QList>
 #include <QNetworkReply>
 #include <QObject>
+#include <QPair>
 #include <QString>
 
+class QFile;
+class QNetworkAccessManager;
 class SPUTest;
+class SPUUploadPackage;
 
 // The one place where test records live while the program runs. It finds the
 // test folders on disk at sign-in, keeps the signed-in examiner's tests apart
@@ -81,21 +86,47 @@ public slots:
     void removeTestOfGuid(const QString& guid);
     void reopenTestOfGuid(const QString& guid);
     void protocolCreated(bool isOk);
-    // Sending closed tests to the results server. This build has no upload
-    // yet: each request ends at once with a message saying so.
+    // Sending closed tests to the results server, one request at a time:
+    // the current test (status 3 or 4), or in one batch the examiner's tests
+    // with status 3 (sendAllTests: then other examiners' too). Packing runs
+    // on a pool thread; progress and the result come as signals.
     void sendAllTests();
     void sendMineTests();
     void sendSelectedTest();
 
+public:
+    // The manager that sends the packages (replaced in tests); the store
+    // owns its own one.
+    QNetworkAccessManager* networkAccessManager() const;
+    void setNetworkAccessManager(QNetworkAccessManager* manager);
+    // A request that transfers nothing for this long is given up (ms).
+    void setUploadTimeout(int milliseconds);
+    bool isUploading() const;
+
+    // The worker tasks: file work only, on what was taken from the records
+    // on the GUI thread.
+    static QPair<bool, QString> zipSelectedTestTask(const SPUUploadPackage& package, const QString& folder);
+    static QStringList zipTestsTask(const QList<SPUUploadPackage>& packages, const QString& folder);
+
 private slots:
     void showMB();
+    void handleZipSelectedTestTask();
+    void finished(QNetworkReply* reply);
+    void handleZipTestsTask();
+    void handleMultiFinished(QNetworkReply* reply);
+    void handleMultiUploadProgress(qint64 bytesSent, qint64 bytesTotal);
 
 private:
     QStringList testFolders() const;
     static SPUTest* readTest(const QString& folder);
     int countOf(int status) const;
     void dropTests();
-    void reportUploadUnavailable();
+    QNetworkReply* putPackage(QFile* file);
+    static int statusCodeOf(QNetworkReply* reply);
+    static bool succeeded(QNetworkReply* reply);
+    void markSent(const QString& packagePath);
+    void sendTests(bool allExaminers);
+    void closeUploadFiles(const QString& path = QString());
 
     QList<SPUTest*> m_tests;
     QList<SPUTest*> m_otherTests;
@@ -104,4 +135,11 @@ private:
     SPUTest* m_currentTest = nullptr;
     QString m_archivePath;
     QFuture<bool> m_unpacking;
+
+    QNetworkAccessManager* m_network = nullptr;
+    QList<QFile*> uploadFiles;
+    QFutureWatcher<QPair<bool, QString>>* m_zipSelectedWatcher = nullptr;
+    QFutureWatcher<QStringList>* m_zipTestsWatcher = nullptr;
+    int m_uploadTimeout = 60000;
+    bool m_uploading = false;
 };
