@@ -89,7 +89,9 @@ bool SPUProbator::save(const QString& probatorsFolder) const
     object.insert(QStringLiteral("dateCreated"), m_dateCreated.toString(Qt::TextDate));
     object.insert(QStringLiteral("lastLogin"), m_lastLogin.toString(Qt::TextDate));
     if (!m_passwordHash.isEmpty())
-        object.insert(QStringLiteral("passwordHash"), QString::fromLatin1(m_passwordHash));
+        // With its size: the array form would end the text at a NUL byte.
+        object.insert(
+            QStringLiteral("passwordHash"), QString::fromLatin1(m_passwordHash.constData(), m_passwordHash.size()));
     if (!SPUDataFiles::makePrivatePath(probatorsFolder + QLatin1Char('/') + m_guid))
         return false;
     return SPUDataFiles::writeFileAtomically(profilePath(probatorsFolder, m_guid), QJsonDocument(object).toJson());

@@ -11,6 +11,7 @@
 #include "SPUProbator.h"
 #include "SPUSubTest.h"
 #include "SPUTest.h"
+#include "SPUUploadPackage.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -289,6 +290,33 @@ void pageScriptSeeds(const QList<std::shared_ptr<SPUTest>>& tests)
             .toJson(QJsonDocument::Compact));
 }
 
+// Upload packages as the program sends them, each after the GUID of the
+// address it is sent to; one is sent to another test's address.
+void serverSeeds(const QList<std::shared_ptr<SPUTest>>& tests)
+{
+    int n = 0;
+    for (const auto& test : tests) {
+        if (n > 0) {
+            // The second and later tests have their protocols.
+            const QString folder = SPUTest::testsFolder() + QLatin1Char('/') + test->guid();
+            QDir().mkpath(folder);
+            for (const bool anonymized : { false, true }) {
+                QFile pdf(test->protocolPath(anonymized));
+                if (!pdf.open(QIODevice::WriteOnly) || pdf.write("%PDF-1.4\n1 0 obj << >> endobj\n%%EOF\n") < 0)
+                    fail(QStringLiteral("cannot write %1").arg(pdf.fileName()));
+            }
+        }
+        const QByteArray package = SPUUploadPackage::of(test.get()).bytes();
+        if (package.isEmpty())
+            fail(QStringLiteral("cannot build a package"));
+        writeSeed(QStringLiteral("server"), QStringLiteral("upload-%1").arg(++n), test->guid().toLatin1() + package);
+        if (n == 2)
+            writeSeed(
+                QStringLiteral("server"), QStringLiteral("other-address"), tests.first()->guid().toLatin1() + package);
+    }
+    writeSeed(QStringLiteral("server"), QStringLiteral("health"), QByteArrayLiteral("/korvan/api/health\n"));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -312,6 +340,7 @@ int main(int argc, char** argv)
     testRecordSeeds(tests, testsFolder);
     archiveSeeds(scratch.path());
     pageScriptSeeds(tests);
+    serverSeeds(tests);
     delete probator;
     std::printf("seeds written below %s\n", qPrintable(corpusRoot));
     return 0;
