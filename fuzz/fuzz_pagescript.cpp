@@ -115,9 +115,17 @@ bool readLiteral(const QString& literal, QString* value)
 
 void checkLiteral(const QString& literal, const QString& text)
 {
-    for (const QChar c : literal) {
+    for (int i = 0; i < literal.size(); ++i) {
+        const QChar c = literal.at(i);
         const ushort unit = c.unicode();
         FUZZ_CHECK(!isLineTerminator(unit) && unit >= 0x20 && unit != 0x7f && unit != '<');
+        // Surrogates only in pairs, so that the literal has a UTF-8 form.
+        if (c.isHighSurrogate()) {
+            FUZZ_CHECK(i + 1 < literal.size() && literal.at(i + 1).isLowSurrogate());
+            ++i;
+        } else {
+            FUZZ_CHECK(!c.isLowSurrogate());
+        }
     }
     QString read;
     FUZZ_CHECK(readLiteral(literal, &read));
