@@ -73,7 +73,11 @@ for target in "${targets[@]}"; do
     else
         options+=(-max_total_time="$seconds")
     fi
-    echo "=== $target: ${runs:+$runs runs}${runs:-$seconds s}, $workers workers"
+    if [ -n "$runs" ]; then
+        echo "=== $target: $runs runs, $workers workers"
+    else
+        echo "=== $target: $seconds s, $workers workers"
+    fi
     (
         cd "$logs"
         env HOME="$scratch/home" XDG_DATA_HOME="$scratch/home/data" XDG_CONFIG_HOME="$scratch/home/config" \
