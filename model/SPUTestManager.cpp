@@ -33,8 +33,17 @@ SPUTestManager::~SPUTestManager()
             delete watcher;
         }
     }
-    if (m_network)
+    // A request still under way reads its body from a package file: end it
+    // before the files go.
+    if (m_network) {
         disconnect(m_network, nullptr, this, nullptr);
+        const QList<QNetworkReply*> replies = m_network->findChildren<QNetworkReply*>();
+        for (QNetworkReply* reply : replies) {
+            reply->disconnect(this);
+            reply->abort();
+            delete reply;
+        }
+    }
     closeUploadFiles();
     // The unpacking task reports to this object; it must not outlive it.
     waitForUnpacking();

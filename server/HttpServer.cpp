@@ -11,6 +11,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <cstdio>
@@ -51,6 +52,24 @@ MHD_Result queue(MHD_Connection* connection, RequestState* state, const HttpResp
     return result;
 }
 
+// Many clients (Qt's among them) write the request head and the body
+// separately without turning off Nagle's algorithm: the body then waits for
+// the acknowledgement of the head, which the kernel delays by up to 40 ms
+// on a kept-alive connection. Acknowledging at once when the head is read
+// removes that stall from every upload.
+void acknowledgeNow(MHD_Connection* connection)
+{
+#ifdef TCP_QUICKACK
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    if (info) {
+        const int on = 1;
+        setsockopt(info->connect_fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+    }
+#else
+    Q_UNUSED(connection)
+#endif
+}
+
 } // namespace
 
 struct HttpServerCallbacks
@@ -83,6 +102,7 @@ struct HttpServerCallbacks
             const char* expect = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_EXPECT);
             const bool waitsForContinue = expect && qstricmp(expect, "100-continue") == 0;
             const bool dropBody = declared > limit && declared <= 4 * limit && !waitsForContinue;
+            acknowledgeNow(connection);
             HttpResponse early;
             if (server->m_handler->answerBeforeBody(state->method, state->path, dropBody ? limit : declared, &early))
                 return queue(connection, state, early);

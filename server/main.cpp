@@ -116,6 +116,9 @@ int main(int argc, char** argv)
     SqlResultStore store(storeSettings);
     if (!store.open(&error))
         return fail(QStringLiteral("cannot open the database: %1").arg(error));
+    // SQLite gives its journal files the database file's permissions.
+    if (storeSettings.driver == QLatin1String("sqlite"))
+        QFile::setPermissions(storeSettings.database, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     if (parser.isSet(exportCsv)) {
         const QString target = parser.value(exportCsv);

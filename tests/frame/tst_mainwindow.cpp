@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QTcpServer>
 
 // Records what the desktop was asked to open.
 class UrlRecorder : public QObject
@@ -69,6 +70,13 @@ private:
 
 void TestMainWindow::init()
 {
+    // Uploads go to a loopback port where nothing listens: they fail at once.
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        qputenv("KORVAN_UPLOAD_BASE_URL",
+            QStringLiteral("http://127.0.0.1:%1/korvan/api/test/").arg(probe.serverPort()).toUtf8());
+    }
     QSettings(QSettings::UserScope, QStringLiteral("Velmora University"), QStringLiteral("Korvan")).clear();
     QDir(spuApp->probatorsPath()).removeRecursively();
     QDir(spuApp->testsPath()).removeRecursively();
@@ -202,8 +210,10 @@ void TestMainWindow::buttonsReachTheirSlotOnce_data()
     QTest::addColumn<QString>("boxText");
     QTest::newRow("ongoing: stop") << 1 << true << QStringLiteral("Ukončit administraci?") << QString();
     QTest::newRow("to check: close") << 2 << true << QStringLiteral("Uzavřít administraci?") << QString();
-    QTest::newRow("closed: send") << 3 << true << QString() << QStringLiteral("Při odesílání došlo k chybě ");
-    QTest::newRow("sent: send again") << 4 << true << QString() << QStringLiteral("Při odesílání došlo k chybě ");
+    QTest::newRow("closed: send") << 3 << true << QString()
+                                  << QStringLiteral("Při odesílání došlo k chybě. Zkontrolujte prosím připojení");
+    QTest::newRow("sent: send again") << 4 << true << QString()
+                                      << QStringLiteral("Při odesílání došlo k chybě. Zkontrolujte prosím připojení");
     QTest::newRow("interrupt") << 1 << false << QString() << QString();
 }
 

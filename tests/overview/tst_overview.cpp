@@ -8,7 +8,10 @@
 #include "SPUTableView.h"
 #include "SPUTest.h"
 #include "SPUTestManager.h"
+
 #include "SPUTestTableModel.h"
+#include <QSignalSpy>
+#include <QTcpServer>
 
 #include <QDir>
 #include <QHeaderView>
@@ -52,6 +55,13 @@ private:
 
 void TestOverview::init()
 {
+    // Uploads go to a loopback port where nothing listens: they fail at once.
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        qputenv("KORVAN_UPLOAD_BASE_URL",
+            QStringLiteral("http://127.0.0.1:%1/korvan/api/test/").arg(probe.serverPort()).toUtf8());
+    }
     QDir(spuApp->testsPath()).removeRecursively();
     m_window = new MainWindow();
     m_window->show();
@@ -390,23 +400,20 @@ void TestOverview::sendQuestion()
             QStringLiteral("Jen moje"), QStringLiteral("Nyní nic neodesílat"), QStringLiteral("Všech uživatelů") }));
     QCOMPARE(box->defaultButton()->text(), QStringLiteral("Nyní nic neodesílat"));
 
-    // Sending reaches the store, which says that this build cannot send yet.
+    // Sending reaches the store: a batch of both examiners' closed tests.
     QPointer<QMessageBox> asked = box;
+    QSignalSpy started(spuApp->testManager(), qOverload<int>(&SPUTestManager::uploadStarted));
+    QSignalSpy finished(spuApp->testManager(), &SPUTestManager::multiUploadFinished);
     for (QAbstractButton* button : box->buttons()) {
         if (button->text() == QStringLiteral("Všech uživatelů"))
             button->click();
     }
     QTRY_VERIFY(!asked || !asked->isVisible());
-    QMessageBox* report = nullptr;
-    QTRY_VERIFY((report = [] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* b = qobject_cast<QMessageBox*>(widget); b && b->isVisible())
-                return b;
-        }
-        return static_cast<QMessageBox*>(nullptr);
-    }()));
-    QVERIFY(report->text().startsWith(QStringLiteral("Při odesílání došlo k chybě ")));
-    report->close();
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(started.first().at(0).toInt(), 2); // the own test and the other examiner's
+    // The first request failed too: the batch reports that through the last reply.
+    QCOMPARE(finished.first().at(0).value<QNetworkReply::NetworkError>(), QNetworkReply::ContentNotFoundError);
 
     // The next question replaces the previous box.
     QPointer<QMessageBox> previous = box;

@@ -143,6 +143,9 @@ private slots:
     void brokenServers();
     void selectedPathResendsArchivedBatchesTakeFinished();
     void allExaminersSendsOtherTestsWithTheirExaminer();
+    void singleRefusedByServer();
+    void packagesThatCannotBeBuilt_data();
+    void packagesThatCannotBeBuilt();
     void uploadAddressOverride_data();
     void uploadAddressOverride();
 
@@ -589,6 +592,61 @@ void TestUpload::allExaminersSendsOtherTestsWithTheirExaminer()
         = QJsonDocument::fromJson(storedRow(guidOf(61)).value(QStringLiteral("data")).toString().toUtf8()).object();
     QCOMPARE(stored.value(QLatin1String("probator")).toObject().value(QLatin1String("guid")).toString(), m_otherGuid);
     QCOMPARE(packagesLeft(), QStringList());
+}
+
+void TestUpload::singleRefusedByServer()
+{
+    const QString guid = guidOf(70);
+    writeTest(guid, m_own->guid(), SPUTest::Finished, true);
+    m_store->loadTests();
+    m_store->setCurrentTest(guid);
+    ResultsServerProcess faulty;
+    QVERIFY2(faulty.start(m_database, { QStringLiteral("--fail-guid"), guid }), qPrintable(faulty.lastError()));
+    useServer(faulty.baseUrl());
+    QSignalSpy finished(m_store, &SPUTestManager::uploadFinished);
+    QSignalSpy changed(m_store, &SPUTestManager::testStatusChanged);
+    m_store->sendSelectedTest();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+    // An HTTP refusal: the reason phrase of the reply.
+    QCOMPARE(finished.first().at(0).value<QNetworkReply::NetworkError>(), QNetworkReply::ContentNotFoundError);
+    QCOMPARE(finished.first().at(1).toString(), QStringLiteral("Internal Server Error"));
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(statusOnDisk(guid), int(SPUTest::Finished));
+    QCOMPARE(packagesLeft(), QStringList());
+}
+
+void TestUpload::packagesThatCannotBeBuilt_data()
+{
+    QTest::addColumn<bool>("batch");
+    QTest::newRow("single") << false;
+    QTest::newRow("batch") << true;
+}
+
+void TestUpload::packagesThatCannotBeBuilt()
+{
+    QFETCH(bool, batch);
+    const QString guid = guidOf(71);
+    writeTest(guid, m_own->guid(), SPUTest::Finished, true);
+    m_store->loadTests();
+    m_store->setCurrentTest(guid);
+    // A file where the package folder belongs: no package can be written.
+    QFile blocker(m_store->compressedFolder());
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QSignalSpy single(m_store, &SPUTestManager::uploadFinished);
+    QSignalSpy multi(m_store, &SPUTestManager::multiUploadFinished);
+    if (batch)
+        m_store->sendMineTests();
+    else
+        m_store->sendSelectedTest();
+    QSignalSpy& finished = batch ? multi : single;
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().at(0).value<QNetworkReply::NetworkError>(), QNetworkReply::UnknownContentError);
+    QCOMPARE(finished.first().at(1).toString(),
+        batch ? QStringLiteral("Nepodařilo se vytvořit komprimovaný soubor s testem.")
+              : QStringLiteral("Nepodařilo se vytvořit komprimovaný archiv s testem."));
+    QCOMPARE(statusOnDisk(guid), int(SPUTest::Finished));
+    QVERIFY(QFile::remove(m_store->compressedFolder()));
 }
 
 void TestUpload::uploadAddressOverride_data()
