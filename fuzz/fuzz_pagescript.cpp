@@ -1,8 +1,9 @@
 // The script text run in content pages, for any text and any object: a text
-// becomes one string literal, written only with the escapes below, that a
-// script parser reads back as exactly that text; an object becomes JSON that
-// is also a script expression and reads back as the object. Neither can end
-// a line or contain "</".
+// becomes one string literal, written only with the escapes below and with
+// surrogates only in pairs, that a script parser reads back as exactly that
+// text; an object becomes JSON that is also a script expression and reads
+// back as the same value as the plain JSON text of the object. Neither can
+// end a line or contain "</".
 //
 // The input's bytes are read twice: as UTF-16 code units (so every unit,
 // unpaired surrogates included, can occur) and as a JSON document.
@@ -10,13 +11,14 @@
 #include "FuzzSupport.h"
 #include "SPUPageScript.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -140,10 +142,27 @@ void checkCall(const QString& call, const QString& prefix, const QString& text, 
     checkLiteral(call.mid(prefix.size(), call.size() - prefix.size() - suffix.size()), text);
 }
 
-// A JSON reader as a script engine's JSON grammar reads `text` (RFC 8259,
-// on UTF-16 code units as script source is): no leniency, every escape
-// decoded. The toolkit's own reader is no measure here, because it drops a
-// byte order mark at the start of a text without escapes.
+// A JSON value as a strict reader sees it, kept in plain containers (the
+// toolkit's JSON object mishandles keys with NUL characters, so it is no
+// measure here, and neither is its reader, which drops a byte order mark at
+// the start of a text without escapes).
+struct JsonNode
+{
+    enum Kind { Null, False, True, Number, Text, Array, Object } kind = Null;
+    double number = 0;
+    QString text;
+    std::vector<JsonNode> elements;
+    std::vector<std::pair<QString, JsonNode>> members;
+
+    bool operator==(const JsonNode& other) const
+    {
+        return kind == other.kind && number == other.number && text == other.text && elements == other.elements
+            && members == other.members;
+    }
+};
+
+// Reads `text` as a script engine's JSON grammar does (RFC 8259, on UTF-16
+// code units as script source is), without leniency.
 class ReferenceJson
 {
 public:
@@ -152,10 +171,10 @@ public:
     {
     }
 
-    bool read(QJsonValue* value)
+    bool read(JsonNode* node)
     {
         skipSpace();
-        if (!readValue(value, 0))
+        if (!readValue(node, 0))
             return false;
         skipSpace();
         return m_at == m_text.size();
@@ -179,67 +198,59 @@ private:
         return true;
     }
 
-    bool readValue(QJsonValue* value, int depth)
+    bool readValue(JsonNode* node, int depth)
     {
         if (depth > 1000)
             return false;
         switch (peek()) {
         case '{':
-            return readObject(value, depth);
+            node->kind = JsonNode::Object;
+            return readMembers(node, depth);
         case '[':
-            return readArray(value, depth);
-        case '"': {
-            QString text;
-            if (!readString(&text))
-                return false;
-            *value = text;
-            return true;
-        }
+            node->kind = JsonNode::Array;
+            return readElements(node, depth);
+        case '"':
+            node->kind = JsonNode::Text;
+            return readString(&node->text);
         case 't':
-            *value = true;
+            node->kind = JsonNode::True;
             return readWord("true");
         case 'f':
-            *value = false;
+            node->kind = JsonNode::False;
             return readWord("false");
         case 'n':
-            *value = QJsonValue(QJsonValue::Null);
+            node->kind = JsonNode::Null;
             return readWord("null");
         default:
-            return readNumber(value);
+            node->kind = JsonNode::Number;
+            return readNumber(&node->number);
         }
     }
 
-    bool readObject(QJsonValue* value, int depth)
+    bool readMembers(JsonNode* node, int depth)
     {
         ++m_at;
-        QJsonObject object;
         skipSpace();
         if (peek() == '}') {
             ++m_at;
-            *value = object;
             return true;
         }
         while (true) {
             skipSpace();
-            QString key;
-            if (!readString(&key))
+            std::pair<QString, JsonNode> member;
+            if (!readString(&member.first))
                 return false;
             skipSpace();
             if (peek() != ':')
                 return false;
             ++m_at;
             skipSpace();
-            QJsonValue member;
-            if (!readValue(&member, depth + 1))
+            if (!readValue(&member.second, depth + 1))
                 return false;
-            // The writer writes every key once.
-            if (object.contains(key))
-                return false;
-            object.insert(key, member);
+            node->members.push_back(std::move(member));
             skipSpace();
             if (peek() == '}') {
                 ++m_at;
-                *value = object;
                 return true;
             }
             if (peek() != ',')
@@ -248,26 +259,23 @@ private:
         }
     }
 
-    bool readArray(QJsonValue* value, int depth)
+    bool readElements(JsonNode* node, int depth)
     {
         ++m_at;
-        QJsonArray array;
         skipSpace();
         if (peek() == ']') {
             ++m_at;
-            *value = array;
             return true;
         }
         while (true) {
             skipSpace();
-            QJsonValue element;
+            JsonNode element;
             if (!readValue(&element, depth + 1))
                 return false;
-            array.append(element);
+            node->elements.push_back(std::move(element));
             skipSpace();
             if (peek() == ']') {
                 ++m_at;
-                *value = array;
                 return true;
             }
             if (peek() != ',')
@@ -331,14 +339,34 @@ private:
         }
     }
 
-    bool readNumber(QJsonValue* value)
+    bool readNumber(double* number)
     {
-        static const QRegularExpression numeral(QStringLiteral("\\G-?(0|[1-9][0-9]*)(\\.[0-9]+)?([eE][+-]?[0-9]+)?"));
-        const QRegularExpressionMatch match = numeral.match(m_text, m_at);
-        if (!match.hasMatch() || match.capturedLength() == 0)
+        const int start = m_at;
+        const auto digits = [this] {
+            const int first = m_at;
+            while (peek() >= '0' && peek() <= '9')
+                ++m_at;
+            return m_at > first;
+        };
+        if (peek() == '-')
+            ++m_at;
+        if (peek() == '0')
+            ++m_at;
+        else if (!digits())
             return false;
-        m_at += match.capturedLength();
-        *value = std::strtod(match.captured().toLatin1().constData(), nullptr);
+        if (peek() == '.') {
+            ++m_at;
+            if (!digits())
+                return false;
+        }
+        if (peek() == 'e' || peek() == 'E') {
+            ++m_at;
+            if (peek() == '+' || peek() == '-')
+                ++m_at;
+            if (!digits())
+                return false;
+        }
+        *number = std::strtod(m_text.mid(start, m_at - start).toLatin1().constData(), nullptr);
         return true;
     }
 
@@ -346,48 +374,17 @@ private:
     int m_at = 0;
 };
 
-bool sameValue(const QJsonValue& a, const QJsonValue& b)
-{
-    if (a.type() != b.type())
-        return false;
-    switch (a.type()) {
-    case QJsonValue::Double:
-        return a.toDouble() == b.toDouble();
-    case QJsonValue::Array: {
-        const QJsonArray x = a.toArray();
-        const QJsonArray y = b.toArray();
-        if (x.size() != y.size())
-            return false;
-        for (int i = 0; i < x.size(); ++i) {
-            if (!sameValue(x.at(i), y.at(i)))
-                return false;
-        }
-        return true;
-    }
-    case QJsonValue::Object: {
-        const QJsonObject x = a.toObject();
-        const QJsonObject y = b.toObject();
-        if (x.keys() != y.keys())
-            return false;
-        for (auto it = x.constBegin(); it != x.constEnd(); ++it) {
-            if (!sameValue(it.value(), y.value(it.key())))
-                return false;
-        }
-        return true;
-    }
-    default:
-        return a == b;
-    }
-}
-
 void checkJson(const QString& argument, const QJsonObject& object)
 {
     for (const QChar c : argument)
         FUZZ_CHECK(!isLineTerminator(c.unicode()));
     FUZZ_CHECK(!argument.contains(QLatin1String("</")));
-    QJsonValue read;
+    // The same value as the plain JSON writer's text.
+    JsonNode read;
     FUZZ_CHECK(ReferenceJson(argument).read(&read));
-    FUZZ_CHECK(sameValue(read, object));
+    JsonNode plain;
+    FUZZ_CHECK(ReferenceJson(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact))).read(&plain));
+    FUZZ_CHECK(read == plain);
 
     FUZZ_CHECK(SPUPageScript::setSubtestData(object) == QStringLiteral("setSubtestData(%1)").arg(argument));
     FUZZ_CHECK(SPUPageScript::fillWithTest(object) == QStringLiteral("fillWithTest(%1)").arg(argument));

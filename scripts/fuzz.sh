@@ -68,6 +68,8 @@ for target in "${targets[@]}"; do
 
     options=(-artifact_prefix="$findings/" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1)
     [ -f "$root/fuzz/$target.dict" ] && options+=(-dict="$root/fuzz/$target.dict")
+    # Escaping is decided per character: short texts find as much, faster.
+    [ "$target" = pagescript ] && options+=(-max_len=1024)
     if [ -n "$runs" ]; then
         options+=(-runs=$(((runs + workers - 1) / workers)))
     else
@@ -78,6 +80,7 @@ for target in "${targets[@]}"; do
     else
         echo "=== $target: $seconds s, $workers workers"
     fi
+    started=$SECONDS
     (
         cd "$logs"
         env HOME="$scratch/home" XDG_DATA_HOME="$scratch/home/data" XDG_CONFIG_HOME="$scratch/home/config" \
@@ -112,7 +115,7 @@ for target in "${targets[@]}"; do
     after=$(find "$findings" -type f | wc -l)
     corpus_after=$(find "$corpus" -type f | wc -l)
     crashes=$((after - before))
-    echo "executions: $executions"
+    echo "executions: $executions in $((SECONDS - started)) s"
     echo "crashes:    $crashes (crash, leak, timeout or out-of-memory inputs; in $findings)"
     echo "coverage:   edges ${start_cov:-?} -> $end_cov, features ${start_ft:-?} -> $end_ft, found inputs $corpus_before -> $corpus_after"
     if [ "$crashes" -gt 0 ]; then
