@@ -11,6 +11,7 @@
 #include "FuzzSupport.h"
 #include "SPUPageScript.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -374,6 +375,34 @@ private:
     int m_at = 0;
 };
 
+QJsonValue toQt(const JsonNode& node)
+{
+    switch (node.kind) {
+    case JsonNode::Null:
+        return QJsonValue(QJsonValue::Null);
+    case JsonNode::False:
+        return false;
+    case JsonNode::True:
+        return true;
+    case JsonNode::Number:
+        return node.number;
+    case JsonNode::Text:
+        return node.text;
+    case JsonNode::Array: {
+        QJsonArray array;
+        for (const JsonNode& element : node.elements)
+            array.append(toQt(element));
+        return array;
+    }
+    case JsonNode::Object:
+        break;
+    }
+    QJsonObject object;
+    for (const auto& member : node.members)
+        object.insert(member.first, toQt(member.second));
+    return object;
+}
+
 void checkJson(const QString& argument, const QJsonObject& object)
 {
     for (const QChar c : argument)
@@ -433,10 +462,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     object.insert(QStringLiteral("text"), text);
     object.insert(text, 1);
     checkJson(SPUPageScript::jsonArgument(object), object);
-    const QJsonDocument document
-        = QJsonDocument::fromJson(QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(size)));
-    if (document.isObject())
-        checkJson(SPUPageScript::jsonArgument(document.object()), document.object());
+    // The input as a JSON object; read here with the strict reader, since
+    // the toolkit's one leaks on duplicate keys, and every leak check that
+    // sets off slows the fuzzer down several times.
+    JsonNode document;
+    if (ReferenceJson(QString::fromUtf8(reinterpret_cast<const char*>(data), int(size))).read(&document)
+        && document.kind == JsonNode::Object) {
+        const QJsonObject object = toQt(document).toObject();
+        checkJson(SPUPageScript::jsonArgument(object), object);
+    }
 
     if (size >= sizeof(double)) {
         double value;
