@@ -468,11 +468,14 @@ QStringList SPUArchiveExtractor::extractArchive(
     QuaZip zip(archivePath);
     {
         QFile file(archivePath);
-        if (file.size() <= maxArchiveInMemory && file.open(QIODevice::ReadOnly)) {
-            content = file.read(maxArchiveInMemory + 1);
+        const qint64 size = file.size();
+        if (size <= maxArchiveInMemory && file.open(QIODevice::ReadOnly)) {
+            // One byte more than the file holds shows a file that grew
+            // meanwhile; the buffer is as large as the read, so no more.
+            content = file.read(size + 1);
             if (file.error() != QFileDevice::NoError)
                 return {};
-            if (content.size() <= maxArchiveInMemory)
+            if (content.size() <= size)
                 zip.setIoDevice(&buffer);
             else
                 content.clear();

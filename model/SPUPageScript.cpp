@@ -18,7 +18,8 @@ QString SPUPageScript::stringLiteral(const QString& text)
     QString out;
     out.reserve(text.size() + 2);
     out += QLatin1Char('\'');
-    for (const QChar c : text) {
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
         const ushort u = c.unicode();
         switch (u) {
         case '\\':
@@ -43,10 +44,15 @@ QString SPUPageScript::stringLiteral(const QString& text)
             out += QLatin1String("\\x3C");
             break;
         default:
-            if (u < 0x20 || u == 0x7f || u == 0x2028 || u == 0x2029)
-                out += hexEscape(u);
-            else
+            if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
                 out += c;
+                out += text.at(++i);
+            } else if (u < 0x20 || u == 0x7f || u == 0x2028 || u == 0x2029 || c.isSurrogate()) {
+                // An unpaired surrogate has no form in UTF-8 page source.
+                out += hexEscape(u);
+            } else {
+                out += c;
+            }
         }
     }
     out += QLatin1Char('\'');

@@ -14,7 +14,8 @@ class SPUPageScript
 public:
     // A single-quoted script string literal whose value is exactly `text`.
     // Escapes backslashes, both quotes, line breaks, tabs, other control
-    // characters, U+2028 and U+2029, and '<' (so "</script>" cannot occur).
+    // characters, U+2028 and U+2029, unpaired surrogates, and '<' (so
+    // "</script>" cannot occur).
     static QString stringLiteral(const QString& text);
     // `object` as compact JSON that is also a valid script expression, safe
     // inside a script element too: U+2028, U+2029, '<', '>' and '&' are

@@ -224,7 +224,9 @@ bool SPUProbator::save(const QString& probatorsFolder, QString* error) const
     object.insert(QStringLiteral("dateCreated"), m_dateCreated.toString(Qt::ISODate));
     object.insert(QStringLiteral("lastLogin"), m_lastLogin.toString(Qt::ISODate));
     if (!m_passwordHash.isEmpty())
-        object.insert(QStringLiteral("passwordHash"), QString::fromLatin1(m_passwordHash));
+        // With its size: the array form would end the text at a NUL byte.
+        object.insert(
+            QStringLiteral("passwordHash"), QString::fromLatin1(m_passwordHash.constData(), m_passwordHash.size()));
     const QString folder = probatorsFolder + QLatin1Char('/') + m_guid;
     if (QFileInfo(folder).isSymLink() || !SPUDataFiles::makePrivatePath(folder)) {
         if (error)
