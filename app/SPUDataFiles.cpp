@@ -197,15 +197,22 @@ bool SPUDataFiles::writeFileAtomically(const QString& path, const QByteArray& da
 
 int SPUDataFiles::removeLeftoverTemporaryFiles(const QString& folder, const QString& fileName)
 {
-    const QRegularExpression pattern(QStringLiteral("^") + QRegularExpression::escape(fileName)
-        + QStringLiteral("\\.[A-Za-z0-9]{%1}$").arg(suffixLength));
+    // Called for every test folder at sign-in: the plain listing is cheap,
+    // the pattern is only built when a name may be one of ours.
+    const QString prefix = fileName + QLatin1Char('.');
     const QDir dir(folder);
     int removed = 0;
-    const QFileInfoList entries = dir.entryInfoList(
-        { fileName + QStringLiteral(".*") }, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo& entry : entries) {
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QRegularExpression pattern;
+    for (const QString& name : names) {
+        if (name.size() != prefix.size() + suffixLength || !name.startsWith(prefix))
+            continue;
+        if (pattern.pattern().isEmpty())
+            pattern.setPattern(QStringLiteral("^") + QRegularExpression::escape(fileName)
+                + QStringLiteral("\\.[A-Za-z0-9]{%1}$").arg(suffixLength));
+        const QFileInfo entry(dir.filePath(name));
         // Only files of our own making: a link of that name is left alone.
-        if (entry.isSymLink() || !entry.isFile() || !pattern.match(entry.fileName()).hasMatch())
+        if (entry.isSymLink() || !entry.isFile() || !pattern.match(name).hasMatch())
             continue;
         if (QFile::remove(entry.absoluteFilePath()))
             ++removed;
@@ -213,12 +220,15 @@ int SPUDataFiles::removeLeftoverTemporaryFiles(const QString& folder, const QStr
     return removed;
 }
 
-bool SPUDataFiles::readJsonFile(const QString& path, QJsonDocument* document)
+bool SPUDataFiles::readJsonFile(const QString& path, QJsonDocument* document, QByteArray* text)
 {
     QFile file(path);
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return false;
-    *document = QJsonDocument::fromJson(file.readAll());
+    const QByteArray bytes = file.readAll();
+    *document = QJsonDocument::fromJson(bytes);
+    if (text)
+        *text = bytes;
     return !document->isNull();
 }
 

@@ -24,8 +24,8 @@ public:
     static int removeLeftoverTemporaryFiles(const QString& folder, const QString& fileName);
 
     // Reads a JSON data file; false when it is missing, unreadable or not
-    // JSON (a null document).
-    static bool readJsonFile(const QString& path, QJsonDocument* document);
+    // JSON (a null document). With `text`, the bytes read are handed back too.
+    static bool readJsonFile(const QString& path, QJsonDocument* document, QByteArray* text = nullptr);
 
     // Creates `path` with all missing parents; every folder created gets
     // owner-only permissions, and so does `path` itself.

@@ -4,6 +4,7 @@
 #include "SPUUtilities.h"
 
 #include <QFile>
+#include <QJsonDocument>
 #include <QVariantMap>
 
 namespace {
@@ -38,7 +39,9 @@ QJsonObject SPUSubTest::toJson() const
     entry.insert(QStringLiteral("index"), m_index);
     entry.insert(QStringLiteral("variant"), m_variant);
     entry.insert(QStringLiteral("status"), m_status);
-    entry.insert(QStringLiteral("data"), QJsonObject::fromVariantMap(m_data.toMap()));
+    entry.insert(QStringLiteral("data"),
+        m_storedData.isNull() ? QJsonObject::fromVariantMap(m_data.toMap())
+                              : QJsonDocument::fromJson(m_storedData).object());
     return entry;
 }
 
@@ -74,6 +77,8 @@ bool SPUSubTest::hasSound() const
 
 QVariant SPUSubTest::data() const
 {
+    if (!m_storedData.isNull())
+        return QVariant(QJsonDocument::fromJson(m_storedData).object().toVariantMap());
     return m_data;
 }
 
@@ -82,15 +87,29 @@ void SPUSubTest::setData(const QVariant& data)
     if (!data.isValid())
         return;
     m_data = data;
-    const QVariantMap map = m_data.toMap();
+    m_storedData = QByteArray();
+    const QVariantMap map = data.toMap();
     const auto status = map.constFind(QStringLiteral("status"));
-    if (status == map.constEnd())
-        return;
-    if (status->isNull()) {
+    if (status != map.constEnd())
+        deriveStatus(*status);
+}
+
+void SPUSubTest::setStoredData(const QJsonObject& data, const QByteArray& compactText)
+{
+    m_data = QVariant();
+    m_storedData = compactText.isNull() ? QJsonDocument(data).toJson(QJsonDocument::Compact) : compactText;
+    const auto status = data.constFind(QLatin1String("status"));
+    if (status != data.constEnd())
+        deriveStatus(status->toVariant());
+}
+
+void SPUSubTest::deriveStatus(const QVariant& status)
+{
+    if (status.isNull()) {
         m_status = Empty;
         return;
     }
-    const QString text = status->toString();
+    const QString text = status.toString();
     if (text.contains(QLatin1String("empty")))
         m_status = Empty;
     else if (text.contains(QLatin1String("partial")))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -33,6 +34,12 @@ public:
     // Takes the page's data; an invalid value (the page returned nothing)
     // changes nothing. The status follows the data's "status" text.
     void setData(const QVariant& data);
+    // Takes the "data" object of an entry read from disk: to every caller the
+    // same as setData with the object as a map. The data are kept as compact
+    // JSON text (`compactText` when the caller has it, else made here) and
+    // turned into a map only when asked for, so that thousands of loaded
+    // records stay small.
+    void setStoredData(const QJsonObject& data, const QByteArray& compactText = QByteArray());
 
     // Paths of the subtest's pages below the unpacked subtests folder, with
     // the variant form ("03b-main.html") tried before the plain one; empty
@@ -46,6 +53,7 @@ public:
 
 private:
     QString variantPagePath(const QString& folder, const QString& kind) const;
+    void deriveStatus(const QVariant& status);
 
     int m_index;
     int m_status = Empty;
@@ -55,5 +63,10 @@ private:
     QString m_adminPagePath;
     QString m_keyPagePath;
     QString m_resultsPagePath;
+    // The data set at run time, as given; invalid while the data are the
+    // text read from disk.
     QVariant m_data;
+    // The data read from disk and not replaced since, as compact JSON text of
+    // an object; null otherwise.
+    QByteArray m_storedData;
 };

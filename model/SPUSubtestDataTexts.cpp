@@ -1,0 +1,277 @@
+#include "SPUSubtestDataTexts.h"
+
+#include <QJsonObject>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// A cursor over the text. Every step answers false at the end of the text or
+// on a character the walk does not expect; the walk then gives up.
+class Walk
+{
+public:
+    Walk(const char* begin, const char* end)
+        : m_at(begin)
+        , m_end(end)
+    {
+    }
+
+    bool atEnd() const { return m_at >= m_end; }
+
+    static bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+    void skipSpace()
+    {
+        while (m_at < m_end && isSpace(*m_at))
+            ++m_at;
+    }
+
+    // Steps over a string whose opening quote is at the cursor.
+    bool string()
+    {
+        ++m_at;
+        while (m_at < m_end) {
+            if (*m_at == '"') {
+                ++m_at;
+                return true;
+            }
+            if (*m_at == '\\' && m_end - m_at < 2)
+                return false;
+            m_at += *m_at == '\\' ? 2 : 1;
+        }
+        return false;
+    }
+
+    bool take(char c)
+    {
+        skipSpace();
+        if (m_at < m_end && *m_at == c) {
+            ++m_at;
+            return true;
+        }
+        return false;
+    }
+
+    bool peek(char c)
+    {
+        skipSpace();
+        return m_at < m_end && *m_at == c;
+    }
+
+    // A key: its text between the quotes, which must hold no escape.
+    bool key(const char** begin, int* length)
+    {
+        if (!take('"'))
+            return false;
+        const char* start = m_at;
+        while (m_at < m_end && *m_at != '"') {
+            if (*m_at == '\\')
+                return false;
+            ++m_at;
+        }
+        if (m_at >= m_end)
+            return false;
+        *begin = start;
+        *length = int(m_at - start);
+        ++m_at;
+        return take(':');
+    }
+
+    // Steps over one value. With `out`, writes the value's text there
+    // without the white space outside strings and moves `out` past it; the
+    // room there must be as long as the rest of the text.
+    bool value(char** out)
+    {
+        skipSpace();
+        if (m_at >= m_end)
+            return false;
+        const char* const start = m_at;
+        if (*m_at == '"') {
+            if (!string())
+                return false;
+        } else if (*m_at == '{' || *m_at == '[') {
+            if (out)
+                return copyContainer(out);
+            if (!skipContainer())
+                return false;
+        } else {
+            while (m_at < m_end && !isSpace(*m_at) && *m_at != ',' && *m_at != '}' && *m_at != ']')
+                ++m_at;
+            if (m_at == start)
+                return false;
+        }
+        if (out) {
+            std::memcpy(*out, start, size_t(m_at - start));
+            *out += m_at - start;
+        }
+        return true;
+    }
+
+    // Walks the members of an object whose '{' was taken, handing each key to
+    // `member`, which must step over the value.
+    template <typename Member> bool members(Member member)
+    {
+        if (take('}'))
+            return true;
+        do {
+            const char* name;
+            int length;
+            if (!key(&name, &length) || !member(name, length))
+                return false;
+        } while (take(','));
+        return take('}');
+    }
+
+    // Walks the elements of an array whose '[' was taken.
+    template <typename Element> bool elements(Element element)
+    {
+        if (take(']'))
+            return true;
+        do {
+            if (!element())
+                return false;
+        } while (take(','));
+        return take(']');
+    }
+
+private:
+    bool skipContainer()
+    {
+        int depth = 0;
+        while (m_at < m_end) {
+            const char c = *m_at++;
+            if (c == '"') {
+                --m_at;
+                if (!string())
+                    return false;
+            } else if (c == '{' || c == '[') {
+                ++depth;
+            } else if (c == '}' || c == ']') {
+                if (--depth == 0)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    // Copies a container byte by byte, dropping white space outside strings:
+    // every byte is written, and the output moves on unless it was space.
+    bool copyContainer(char** out)
+    {
+        char* o = *out;
+        int depth = 0;
+        while (m_at < m_end) {
+            const unsigned char c = static_cast<unsigned char>(*m_at++);
+            *o = char(c);
+            o += c > ' ' || !isSpace(char(c));
+            if (c == '"') {
+                for (;;) {
+                    if (m_at >= m_end)
+                        return false;
+                    const char s = *m_at++;
+                    *o++ = s;
+                    if (s == '"')
+                        break;
+                    if (s == '\\') {
+                        if (m_at >= m_end)
+                            return false;
+                        *o++ = *m_at++;
+                    }
+                }
+            } else if (c == '{' || c == '[') {
+                ++depth;
+            } else if (c == '}' || c == ']') {
+                if (--depth == 0) {
+                    *out = o;
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    const char* m_at;
+    const char* m_end;
+};
+
+bool isKey(const char* name, int length, const char* key)
+{
+    return length == int(std::strlen(key)) && std::memcmp(name, key, size_t(length)) == 0;
+}
+
+} // namespace
+
+bool SPUSubtestDataTexts::cut(const QByteArray& json)
+{
+    m_texts.clear();
+    Walk walk(json.constData(), json.constData() + json.size());
+    // The text of one value is gathered here and copied out at its exact
+    // size, so no text keeps spare room.
+    std::vector<char> scratch(size_t(json.size()) + 1);
+    bool seenSubTests = false;
+    auto entry = [&]() {
+        if (!walk.take('{')) {
+            m_texts.append(QByteArray());
+            return walk.value(nullptr);
+        }
+        bool seenData = false;
+        QByteArray text;
+        const bool ok = walk.members([&](const char* name, int length) {
+            if (!isKey(name, length, "data"))
+                return walk.value(nullptr);
+            if (seenData)
+                return false;
+            seenData = true;
+            if (!walk.peek('{'))
+                return walk.value(nullptr);
+            char* end = scratch.data();
+            if (!walk.value(&end))
+                return false;
+            text = QByteArray(scratch.data(), int(end - scratch.data()));
+            return true;
+        });
+        m_texts.append(text);
+        return ok;
+    };
+    const bool ok = walk.take('{') && walk.members([&](const char* name, int length) {
+        if (!isKey(name, length, "subTests"))
+            return walk.value(nullptr);
+        if (seenSubTests)
+            return false;
+        seenSubTests = true;
+        if (!walk.take('['))
+            return walk.value(nullptr);
+        return walk.elements(entry);
+    });
+    walk.skipSpace();
+    if (!ok || !walk.atEnd()) {
+        m_texts.clear();
+        return false;
+    }
+    return true;
+}
+
+bool SPUSubtestDataTexts::matches(const QJsonArray& entries) const
+{
+    if (entries.size() != m_texts.size())
+        return false;
+    for (int i = 0; i < m_texts.size(); ++i) {
+        const QJsonValue entry = entries.at(i);
+        const bool hasData = entry.isObject() && entry.toObject().value(QLatin1String("data")).isObject();
+        if (hasData == m_texts.at(i).isNull())
+            return false;
+    }
+    return true;
+}
+
+int SPUSubtestDataTexts::count() const
+{
+    return m_texts.size();
+}
+
+QByteArray SPUSubtestDataTexts::text(int i) const
+{
+    return m_texts.value(i);
+}
