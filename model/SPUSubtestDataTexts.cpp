@@ -2,8 +2,12 @@
 
 #include <QJsonObject>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <cstring>
-#include <vector>
+#include <memory>
 
 namespace {
 
@@ -156,40 +160,76 @@ private:
         return false;
     }
 
-    // Copies a container byte by byte, dropping white space outside strings:
-    // every byte is written, and the output moves on unless it was space.
+    // Copies a container, dropping white space outside strings. Written for
+    // the indented form the program writes: runs of space are skipped many
+    // bytes at a time, strings are found and copied whole, and only the few
+    // bytes between them are looked at one by one.
     bool copyContainer(char** out)
     {
+        // Locals only: a member would be reloaded after every byte written.
         char* o = *out;
+        const char* at = m_at;
+        const char* const end = m_end;
         int depth = 0;
-        while (m_at < m_end) {
-            const unsigned char c = static_cast<unsigned char>(*m_at++);
-            *o = char(c);
-            o += c > ' ' || !isSpace(char(c));
-            if (c == '"') {
+        while (at < end) {
+            const char c = *at;
+            if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+                at = skipSpaceRun(at + 1, end);
+            } else if (c == '"') {
+                // The closing quote is the first one not escaped by an odd
+                // number of backslashes.
+                const char* close = at;
                 for (;;) {
-                    if (m_at >= m_end)
+                    close = static_cast<const char*>(std::memchr(close + 1, '"', size_t(end - close - 1)));
+                    if (!close) {
+                        m_at = end;
                         return false;
-                    const char s = *m_at++;
-                    *o++ = s;
-                    if (s == '"')
-                        break;
-                    if (s == '\\') {
-                        if (m_at >= m_end)
-                            return false;
-                        *o++ = *m_at++;
                     }
+                    const char* back = close;
+                    while (back[-1] == '\\')
+                        --back;
+                    if ((close - back) % 2 == 0)
+                        break;
                 }
-            } else if (c == '{' || c == '[') {
-                ++depth;
-            } else if (c == '}' || c == ']') {
-                if (--depth == 0) {
-                    *out = o;
-                    return true;
+                std::memcpy(o, at, size_t(close + 1 - at));
+                o += close + 1 - at;
+                at = close + 1;
+            } else {
+                *o++ = c;
+                ++at;
+                if (c == '{' || c == '[') {
+                    ++depth;
+                } else if (c == '}' || c == ']') {
+                    if (--depth == 0) {
+                        m_at = at;
+                        *out = o;
+                        return true;
+                    }
                 }
             }
         }
+        m_at = at;
         return false;
+    }
+
+    // The first byte from `at` on that is not white space.
+    static const char* skipSpaceRun(const char* at, const char* end)
+    {
+#ifdef __SSE2__
+        const __m128i space = _mm_set1_epi8(' ');
+        while (end - at >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            const unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, space))) ^ 0xFFFFu;
+            if (mask != 0) {
+                at += __builtin_ctz(mask);
+                break;
+            }
+            at += 16;
+        }
+#endif
+        while (at < end && isSpace(*at))
+            ++at;
+        return at;
     }
 
     const char* m_at;
@@ -209,7 +249,7 @@ bool SPUSubtestDataTexts::cut(const QByteArray& json)
     Walk walk(json.constData(), json.constData() + json.size());
     // The text of one value is gathered here and copied out at its exact
     // size, so no text keeps spare room.
-    std::vector<char> scratch(size_t(json.size()) + 1);
+    const std::unique_ptr<char[]> scratch(new char[size_t(json.size()) + 1]);
     bool seenSubTests = false;
     auto entry = [&]() {
         if (!walk.take('{')) {
@@ -226,10 +266,10 @@ bool SPUSubtestDataTexts::cut(const QByteArray& json)
             seenData = true;
             if (!walk.peek('{'))
                 return walk.value(nullptr);
-            char* end = scratch.data();
+            char* end = scratch.get();
             if (!walk.value(&end))
                 return false;
-            text = QByteArray(scratch.data(), int(end - scratch.data()));
+            text = QByteArray(scratch.get(), int(end - scratch.get()));
             return true;
         });
         m_texts.append(text);
