@@ -5,13 +5,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 
 #ifdef Q_OS_WIN
 #include <QSaveFile>
 #else
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,14 +45,36 @@ void setError(QString* error, const QString& text)
 
 #ifndef Q_OS_WIN
 
+// The reasons a save meets in practice, in the examiner's language; others in
+// the system's words.
 QString systemReason(int code)
 {
-    return QString::fromLocal8Bit(std::strerror(code));
+    switch (code) {
+    case ENOSPC:
+        return tr("na disku není dost volného místa");
+    case EDQUOT:
+        return tr("je vyčerpána kvóta místa na disku");
+    case EFBIG:
+        return tr("soubor by byl větší, než systém dovoluje");
+    case EROFS:
+        return tr("disk je jen pro čtení");
+    case EACCES:
+    case EPERM:
+        return tr("chybí oprávnění k zápisu");
+    case ENOENT:
+        return tr("složka neexistuje");
+    case ENOTDIR:
+        return tr("v cestě stojí soubor místo složky");
+    case EIO:
+        return tr("chyba čtení nebo zápisu na disk");
+    default:
+        return QString::fromLocal8Bit(std::strerror(code));
+    }
 }
 
 QString failed(const QString& what, const QString& path, int code)
 {
-    return what.arg(QDir::toNativeSeparators(path)) + QStringLiteral(" (") + systemReason(code) + QLatin1Char(')');
+    return what.arg(QDir::toNativeSeparators(path)) + QStringLiteral(": ") + systemReason(code) + QLatin1Char('.');
 }
 
 bool writeAll(int fd, const char* data, qint64 size)
@@ -195,28 +217,57 @@ bool SPUDataFiles::writeFileAtomically(const QString& path, const QByteArray& da
 #endif
 }
 
+namespace {
+
+bool isTemporaryName(const QString& name, const QString& fileName)
+{
+    if (name.size() != fileName.size() + 1 + suffixLength || !name.startsWith(fileName)
+        || name.at(fileName.size()) != QLatin1Char('.'))
+        return false;
+    for (int i = fileName.size() + 1; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c.unicode() > 127 || !c.isLetterOrNumber())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 int SPUDataFiles::removeLeftoverTemporaryFiles(const QString& folder, const QString& fileName)
 {
-    // Called for every test folder at sign-in: the plain listing is cheap,
-    // the pattern is only built when a name may be one of ours.
-    const QString prefix = fileName + QLatin1Char('.');
-    const QDir dir(folder);
     int removed = 0;
-    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    QRegularExpression pattern;
-    for (const QString& name : names) {
-        if (name.size() != prefix.size() + suffixLength || !name.startsWith(prefix))
+#ifndef Q_OS_WIN
+    // Runs for every test folder at sign-in: one pass over the folder's
+    // names, a status call only for a name that matches.
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return 0;
+    DIR* listing = ::fdopendir(dir);
+    if (!listing) {
+        ::close(dir);
+        return 0;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        if (!isTemporaryName(QFile::decodeName(entry->d_name), fileName))
             continue;
-        if (pattern.pattern().isEmpty())
-            pattern.setPattern(QStringLiteral("^") + QRegularExpression::escape(fileName)
-                + QStringLiteral("\\.[A-Za-z0-9]{%1}$").arg(suffixLength));
-        const QFileInfo entry(dir.filePath(name));
+        struct stat status;
         // Only files of our own making: a link of that name is left alone.
-        if (entry.isSymLink() || !entry.isFile() || !pattern.match(name).hasMatch())
+        if (::fstatat(dir, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode)
+            && ::unlinkat(dir, entry->d_name, 0) == 0)
+            ++removed;
+    }
+    ::closedir(listing);
+#else
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        { fileName + QStringLiteral(".*") }, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isSymLink() || entry.isJunction() || !entry.isFile() || !isTemporaryName(entry.fileName(), fileName))
             continue;
         if (QFile::remove(entry.absoluteFilePath()))
             ++removed;
     }
+#endif
     return removed;
 }
 

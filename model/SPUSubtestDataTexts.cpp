@@ -176,24 +176,11 @@ private:
             if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
                 at = skipSpaceRun(at + 1, end);
             } else if (c == '"') {
-                // The closing quote is the first one not escaped by an odd
-                // number of backslashes.
-                const char* close = at;
-                for (;;) {
-                    close = static_cast<const char*>(std::memchr(close + 1, '"', size_t(end - close - 1)));
-                    if (!close) {
-                        m_at = end;
-                        return false;
-                    }
-                    const char* back = close;
-                    while (back[-1] == '\\')
-                        --back;
-                    if ((close - back) % 2 == 0)
-                        break;
+                at = copyString(at, end, &o);
+                if (!at) {
+                    m_at = end;
+                    return false;
                 }
-                std::memcpy(o, at, size_t(close + 1 - at));
-                o += close + 1 - at;
-                at = close + 1;
             } else {
                 *o++ = c;
                 ++at;
@@ -210,6 +197,55 @@ private:
         }
         m_at = at;
         return false;
+    }
+
+    // Copies the string whose opening quote is at `at` to `*out` and moves
+    // `*out` past it; answers the byte after the closing quote, or null when
+    // the text ends first. Writes up to 16 bytes ahead of what it copies.
+    static const char* copyString(const char* at, const char* end, char** out)
+    {
+        char* o = *out;
+        *o++ = *at++;
+#ifdef __SSE2__
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        while (end - at >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), bytes);
+            const unsigned mask = unsigned(
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash))));
+            if (mask == 0) {
+                at += 16;
+                o += 16;
+                continue;
+            }
+            const int k = __builtin_ctz(mask);
+            if (at[k] == '"') {
+                *out = o + k + 1;
+                return at + k + 1;
+            }
+            // An escape: the backslash and the byte after it.
+            if (end - at < k + 2)
+                return nullptr;
+            o[k + 1] = at[k + 1];
+            at += k + 2;
+            o += k + 2;
+        }
+#endif
+        while (at < end) {
+            const char c = *at++;
+            *o++ = c;
+            if (c == '"') {
+                *out = o;
+                return at;
+            }
+            if (c == '\\') {
+                if (at >= end)
+                    return nullptr;
+                *o++ = *at++;
+            }
+        }
+        return nullptr;
     }
 
     // The first byte from `at` on that is not white space.
@@ -249,7 +285,7 @@ bool SPUSubtestDataTexts::cut(const QByteArray& json)
     Walk walk(json.constData(), json.constData() + json.size());
     // The text of one value is gathered here and copied out at its exact
     // size, so no text keeps spare room.
-    const std::unique_ptr<char[]> scratch(new char[size_t(json.size()) + 1]);
+    const std::unique_ptr<char[]> scratch(new char[size_t(json.size()) + 16]);
     bool seenSubTests = false;
     auto entry = [&]() {
         if (!walk.take('{')) {

@@ -184,8 +184,11 @@ SPUTest* SPUTestManager::otherTestOfGuid(const QString& guid) const
 
 bool SPUTestManager::addTest(SPUTest* test, QString* error)
 {
-    if (!test)
-        return reportFailure(tr("Test nelze přidat."), error);
+    if (!test) {
+        if (error)
+            *error = tr("Test nelze přidat.");
+        return false;
+    }
     test->setParent(nullptr);
     m_tests.append(test);
     const bool saved = saveTest(test, error);
@@ -263,7 +266,7 @@ void SPUTestManager::protocolCreated(bool isOk)
 {
     QString reason;
     if (isOk && m_currentTest && !saveTest(m_currentTest, &reason))
-        reportFailure(tr("Uzavřený test se nepodařilo uložit.\n\n") + reason, nullptr);
+        reportFailure(tr("Test se po sestavení protokolu nepodařilo uložit.\n\n") + reason, nullptr);
 }
 
 bool SPUTestManager::removeTestOfGuid(const QString& guid, QString* error)

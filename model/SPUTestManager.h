@@ -75,8 +75,10 @@ signals:
     void unpackFailed();
     void testListChanged();
     void testStatusChanged(const QString& guid, int status);
-    // A write or removal that no caller could report failed: the text tells
-    // the examiner what was not stored.
+    // A write or removal made by a slot or at sign-out failed (callers of
+    // those do not look at results): the text tells the examiner what was
+    // not stored or removed. The plain save methods only return their
+    // failure.
     void storeError(const QString& text);
     void uploadStarted();
     void uploadProgress(qint64 bytesSent, qint64 bytesTotal);

@@ -130,6 +130,7 @@ void TestDataFiles::writesAndReplaces()
     // Without its folder nothing is written, and the reason says so.
     QVERIFY(!SPUDataFiles::writeFileAtomically(dir.filePath(QStringLiteral("missing/test.json")), "x", &error));
     QVERIFY(error.contains(QStringLiteral("missing")));
+    QVERIFY2(error.endsWith(QStringLiteral("složka neexistuje.")), qPrintable(error));
 }
 
 void TestDataFiles::failedWriteKeepsTheOldFile_data()
@@ -175,7 +176,11 @@ void TestDataFiles::failedWriteKeepsTheOldFile()
         written = SPUDataFiles::writeFileAtomically(path, record(size, 'b'), &error);
     }
     QVERIFY(!written);
-    QVERIFY2(!error.isEmpty(), "a failed write gives its reason");
+    // The reason is given in the examiner's words.
+    const QString reason = fullDisk ? QStringLiteral("na disku není dost volného místa")
+                                    : QStringLiteral("soubor by byl větší, než systém dovoluje");
+    QVERIFY2(error.contains(reason), qPrintable(error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
     QCOMPARE(readAll(path), before);
     QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     left.removeAll(QStringLiteral("filler"));
