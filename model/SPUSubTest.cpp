@@ -39,9 +39,8 @@ QJsonObject SPUSubTest::toJson() const
     entry.insert(QStringLiteral("index"), m_index);
     entry.insert(QStringLiteral("variant"), m_variant);
     entry.insert(QStringLiteral("status"), m_status);
-    entry.insert(QStringLiteral("data"),
-        m_storedData.isNull() ? QJsonObject::fromVariantMap(m_data.toMap())
-                              : QJsonDocument::fromJson(m_storedData).object());
+    entry.insert(
+        QStringLiteral("data"), m_storedText.isNull() ? QJsonObject::fromVariantMap(m_data.toMap()) : storedObject());
     return entry;
 }
 
@@ -77,9 +76,16 @@ bool SPUSubTest::hasSound() const
 
 QVariant SPUSubTest::data() const
 {
-    if (!m_storedData.isNull())
-        return QVariant(QJsonDocument::fromJson(m_storedData).object().toVariantMap());
+    if (!m_storedText.isNull())
+        return QVariant(storedObject().toVariantMap());
     return m_data;
+}
+
+QJsonObject SPUSubTest::storedObject() const
+{
+    // Read only, so that the packing thread may ask for the data too.
+    return QJsonDocument::fromJson(QByteArray::fromRawData(m_storedText.constData() + m_storedFrom, m_storedLength))
+        .object();
 }
 
 void SPUSubTest::setData(const QVariant& data)
@@ -87,17 +93,25 @@ void SPUSubTest::setData(const QVariant& data)
     if (!data.isValid())
         return;
     m_data = data;
-    m_storedData = QByteArray();
+    m_storedText = QByteArray();
     const QVariantMap map = data.toMap();
     const auto status = map.constFind(QStringLiteral("status"));
     if (status != map.constEnd())
         deriveStatus(*status);
 }
 
-void SPUSubTest::setStoredData(const QJsonObject& data, const QByteArray& compactText)
+void SPUSubTest::setStoredData(const QJsonObject& data, const QByteArray& text, int from, int length)
 {
     m_data = QVariant();
-    m_storedData = compactText.isNull() ? QJsonDocument(data).toJson(QJsonDocument::Compact) : compactText;
+    if (text.isNull() || from < 0 || from > text.size()) {
+        m_storedText = QJsonDocument(data).toJson(QJsonDocument::Compact);
+        m_storedFrom = 0;
+        m_storedLength = m_storedText.size();
+    } else {
+        m_storedText = text;
+        m_storedFrom = from;
+        m_storedLength = length < 0 || length > text.size() - from ? text.size() - from : length;
+    }
     const auto status = data.constFind(QLatin1String("status"));
     if (status != data.constEnd())
         deriveStatus(status->toVariant());

@@ -4,11 +4,10 @@
 #include <QJsonArray>
 #include <QVector>
 
-// Cuts the "data" objects of the "subTests" entries out of the text of a
-// "test.json", each without the white space between its tokens. A record
-// read from disk keeps its subtests' data as this text, which takes a fraction
-// of the memory of the parsed form, and parses it again only when the data are
-// asked for.
+// Finds the "data" objects of the "subTests" entries in the text of a
+// "test.json". A record read from disk keeps its subtests' data as their
+// compact text, which takes a fraction of the memory of the parsed form, and
+// parses it again only when the data are asked for.
 //
 // The cut is made by a plain walk over the text; it does not check the JSON.
 // Callers parse the whole text as well and use the cut texts only when the
@@ -25,10 +24,21 @@ public:
     bool matches(const QJsonArray& entries) const;
 
     int count() const;
-    // The compact text of entry `i`'s "data" object; null when the entry is
-    // not an object or has no "data" object.
+    // Where entry `i`'s "data" object lies in the text walked: its first byte
+    // and its length; -1 when the entry is not an object or has no "data"
+    // object. In a compact text this is the object's compact text.
+    int from(int i) const;
+    int length(int i) const;
+    // The compact text of entry `i`'s "data" object (a copy); null when the
+    // entry has none.
     QByteArray text(int i) const;
 
 private:
-    QVector<QByteArray> m_texts;
+    struct Span
+    {
+        int from;
+        int length;
+    };
+    QByteArray m_json;
+    QVector<Span> m_spans;
 };

@@ -70,11 +70,13 @@ SPUTest* SPUTest::fromFile(const QString& path)
     for (SPUSubTest* subtest : qAsConst(test->m_subTests))
         subtest->setVariant(test->m_variant);
     const QJsonArray entries = object.value(QStringLiteral("subTests")).toArray();
-    // The subtests keep their data as the compact text cut from the file; a
-    // file the cut does not agree with has the text made from the parsed data.
+    // The subtests keep their data as the compact text cut from the file; for
+    // a file the cut does not agree with, the text is made from the parsed
+    // data.
     SPUSubtestDataTexts texts;
-    const bool cut = texts.cut(text) && texts.matches(entries);
-    text = QByteArray();
+    const bool cut = !text.isNull() && texts.cut(text) && texts.matches(entries);
+    if (!cut)
+        text = QByteArray();
     for (int i = 0; i < entries.size(); ++i) {
         const QJsonValue value = entries.at(i);
         if (!value.isObject())
@@ -89,7 +91,7 @@ SPUTest* SPUTest::fromFile(const QString& path)
         subtest->setStatus(entry.value(QStringLiteral("status")).toInt());
         const QJsonValue data = entry.value(QStringLiteral("data"));
         if (data.isObject())
-            subtest->setStoredData(data.toObject(), cut ? texts.text(i) : QByteArray());
+            subtest->setStoredData(data.toObject(), text, texts.from(i), texts.length(i));
         else
             subtest->setStoredData(QJsonObject(), QByteArrayLiteral("{}"));
     }

@@ -1,4 +1,5 @@
 #include "KorvanTestMain.h"
+#include "SPUJsonText.h"
 #include "SPUSubtestDataTexts.h"
 
 #include <QJsonArray>
@@ -15,6 +16,8 @@ private slots:
     void refusesWhatItCannotFollow_data();
     void refusesWhatItCannotFollow();
     void matchesOnlyTheParsedEntries();
+    void compactText_data();
+    void compactText();
 };
 
 namespace {
@@ -85,6 +88,22 @@ void TestSubtestDataTexts::cutsEveryDataObject()
         QCOMPARE(parsed.object(), data.toObject());
         QCOMPARE(text, QJsonDocument(data.toObject()).toJson(QJsonDocument::Compact));
     }
+
+    // In the compact text of the whole file, each data object is a plain
+    // slice of it.
+    QByteArray compact;
+    QVERIFY(SPUJsonText::compact(json, &compact));
+    QCOMPARE(QJsonDocument::fromJson(compact), document);
+    SPUSubtestDataTexts spans;
+    QVERIFY(spans.cut(compact));
+    for (int i = 0; i < entries.size(); ++i) {
+        const QJsonValue data = entries.at(i).toObject().value(QStringLiteral("data"));
+        if (data.isObject())
+            QCOMPARE(compact.mid(spans.from(i), spans.length(i)),
+                QJsonDocument(data.toObject()).toJson(QJsonDocument::Compact));
+        else
+            QCOMPARE(spans.from(i), -1);
+    }
 }
 
 void TestSubtestDataTexts::refusesWhatItCannotFollow_data()
@@ -121,6 +140,36 @@ void TestSubtestDataTexts::matchesOnlyTheParsedEntries()
     QVERIFY(!texts.matches(QJsonArray{ QJsonObject{ { QStringLiteral("data"), QJsonObject() } },
         QJsonObject{ { QStringLiteral("data"), QJsonObject() } } }));
     QVERIFY(!texts.matches(QJsonArray{ QJsonObject(), QJsonObject() }));
+}
+
+void TestSubtestDataTexts::compactText_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("compacted");
+    QTest::addColumn<QByteArray>("compact");
+    QTest::newRow("spaces between tokens")
+        << QByteArray(" { \"a\" :\t[ 1 ,\r\n 2 ] } ") << true << QByteArray("{\"a\":[1,2]}");
+    QTest::newRow("spaces in strings stay")
+        << QByteArray("{\"a b\": \" c \\\" d \"}") << true << QByteArray("{\"a b\":\" c \\\" d \"}");
+    QTest::newRow("two numbers") << QByteArray("[1 2]") << false << QByteArray();
+    QTest::newRow("a sign apart") << QByteArray("[- 1]") << false << QByteArray();
+    QTest::newRow("a fraction apart") << QByteArray("[1 .5]") << false << QByteArray();
+    QTest::newRow("two literals") << QByteArray("[true\nfalse]") << false << QByteArray();
+    QTest::newRow("an open string") << QByteArray("{\"a\": \"b") << false << QByteArray();
+    QTest::newRow("nothing") << QByteArray("  \n") << true << QByteArray("");
+}
+
+void TestSubtestDataTexts::compactText()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(bool, compacted);
+    QFETCH(QByteArray, compact);
+    QByteArray text("untouched");
+    QCOMPARE(SPUJsonText::compact(json, &text), compacted);
+    QCOMPARE(text, compacted ? compact : QByteArray("untouched"));
+    // A text that loses its space must read as the same document.
+    if (compacted && !compact.isEmpty())
+        QCOMPARE(QJsonDocument::fromJson(text), QJsonDocument::fromJson(json));
 }
 
 KORVAN_TEST_MAIN(TestSubtestDataTexts)
