@@ -286,10 +286,11 @@ void TestTestRecord::readDataSurvivesSaveAndProtocol_data()
     edited.replace("\n", "\r\n").replace("    ", "\t");
     QTest::newRow("edited by hand") << edited;
     // A layout the cut does not follow: the record is read all the same,
-    // with the parser's choice of the duplicated member.
+    // with the parser's choice of the duplicated member (the last; the first
+    // is a number, as the toolkit's parser loses a replaced object).
     QByteArray twice = QJsonDocument(record).toJson(QJsonDocument::Compact);
     QVERIFY(twice.contains("[{\"data\":{"));
-    twice.replace("[{\"data\":{", "[{\"data\":{\"status\":\"complete\"},\"data\":{");
+    twice.replace("[{\"data\":{", "[{\"data\":0,\"data\":{");
     QTest::newRow("data member twice") << twice;
 }
 
