@@ -1,5 +1,7 @@
 #include "SPUDataFiles.h"
 
+#include "SPUJsonText.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -271,12 +273,24 @@ int SPUDataFiles::removeLeftoverTemporaryFiles(const QString& folder, const QStr
     return removed;
 }
 
-bool SPUDataFiles::readJsonFile(const QString& path, QJsonDocument* document)
+bool SPUDataFiles::readJsonFile(const QString& path, QJsonDocument* document, QByteArray* compactText)
 {
     QFile file(path);
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return false;
-    *document = QJsonDocument::fromJson(file.readAll());
+    const QByteArray bytes = file.readAll();
+    if (compactText) {
+        // The compact text parses faster than the indented one the program
+        // writes, and gives the same document.
+        *compactText = QByteArray();
+        if (SPUJsonText::compact(bytes, compactText)) {
+            *document = QJsonDocument::fromJson(*compactText);
+            if (!document->isNull())
+                return true;
+            *compactText = QByteArray();
+        }
+    }
+    *document = QJsonDocument::fromJson(bytes);
     return !document->isNull();
 }
 

@@ -24,8 +24,10 @@ public:
     static int removeLeftoverTemporaryFiles(const QString& folder, const QString& fileName);
 
     // Reads a JSON data file; false when it is missing, unreadable or not
-    // JSON (a null document).
-    static bool readJsonFile(const QString& path, QJsonDocument* document);
+    // JSON (a null document). With `compactText`, the text is made compact
+    // first (no white space between tokens), parsed in that form and handed
+    // back; it stays null when the text could not be made compact.
+    static bool readJsonFile(const QString& path, QJsonDocument* document, QByteArray* compactText = nullptr);
 
     // Creates `path` with all missing parents; every folder created gets
     // owner-only permissions, and so does `path` itself.

@@ -1,9 +1,14 @@
 // Loading the tests folder at sign-in: SPUTestManager::loadTests on a folder
 // of synthetic tests, against a bare loop that only reads and parses the same
-// "test.json" files. Prints both times (median of several rounds) and their
-// ratio; the goal is loadTests within 1.5 x the bare loop.
+// "test.json" files, in the same run. The folder grows through the sizes given
+// (default 1000 2000 5000 10000 tests); at each size the bench prints both
+// times (median of the rounds), their ratio, the growth against the first size,
+// and the memory the loaded store takes: the peak resident size while loading
+// and the heap the records keep, against the size of the JSON on disk.
+// Goals: loadTests within 1.2 x the bare loop, growing linearly; the peak
+// within the size of the JSON.
 //
-//   bench_loadtests [number of tests, default 10000]
+//   bench_loadtests [size ...]      KORVAN_BENCH_ROUNDS=n (default 3)
 
 #include "SPUApplication.h"
 #include "SPUProbator.h"
@@ -21,6 +26,10 @@
 #include <QTextStream>
 
 #include <algorithm>
+
+#ifdef Q_OS_LINUX
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -49,10 +58,10 @@ QJsonObject subtestData(QRandomGenerator& random, int index)
         { QStringLiteral("note"), QStringLiteral("Poznámka examinátora k subtestu %1").arg(index) } };
 }
 
-void writeTests(const QString& folder, int count, const QString& examiner, const QString& other)
+void writeTests(const QString& folder, int from, int to, const QString& examiner, const QString& other)
 {
-    QRandomGenerator random(20141205);
-    for (int n = 0; n < count; ++n) {
+    QRandomGenerator random(20141205 + from);
+    for (int n = from; n < to; ++n) {
         QJsonArray subtests;
         for (int i = 1; i <= 15; ++i)
             subtests.append(QJsonObject{ { QStringLiteral("index"), i }, { QStringLiteral("variant"), n % 2 },
@@ -80,6 +89,60 @@ qint64 median(QList<qint64> values)
     return values.at(values.size() / 2);
 }
 
+// Resident sizes of the process in bytes, from /proc/self/status: the current
+// one and the peak since the last reset.
+qint64 statusBytes(const char* key)
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+void resetPeak()
+{
+    // Writing 5 sets the peak resident size back to the current one.
+    QFile file(QStringLiteral("/proc/self/clear_refs"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write("5");
+}
+
+qint64 heapInUse()
+{
+#ifdef Q_OS_LINUX
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+#else
+    return -1;
+#endif
+}
+
+void releaseFreeHeap()
+{
+#ifdef Q_OS_LINUX
+    malloc_trim(0);
+#endif
+}
+
+struct Figures
+{
+    int count = 0;
+    qint64 bytes = 0;
+    qint64 bare = 0;
+    qint64 load = 0;
+    qint64 peak = 0;
+    qint64 held = 0;
+};
+
+QString mb(qint64 bytes)
+{
+    return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1) + QStringLiteral(" MB");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -92,7 +155,14 @@ int main(int argc, char** argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Velmora University"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.8.3"));
     SPUApplication app(argc, argv);
-    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
+    QList<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes << QString::fromLocal8Bit(argv[i]).toInt();
+    if (sizes.isEmpty())
+        sizes = { 1000, 2000, 5000, 10000 };
+    std::sort(sizes.begin(), sizes.end());
+    const int rounds = qMax(1,
+        qEnvironmentVariableIntValue("KORVAN_BENCH_ROUNDS") ? qEnvironmentVariableIntValue("KORVAN_BENCH_ROUNDS") : 3);
     QTextStream out(stdout);
 
     // Signing in unpacks the data archive, which lives beside the program.
@@ -101,44 +171,95 @@ int main(int argc, char** argv)
     SPUProbator* probator = SPUProbator::signIn(QStringLiteral("Bench Examiner"), QStringLiteral("bench"));
     spuApp->setProbator(probator);
     const QString folder = home.filePath(QStringLiteral("tests"));
-    writeTests(folder, count, probator->guid(), SPUProbator::examinerGuid(QStringLiteral("OTHER")));
-    qint64 bytes = 0;
-    const QStringList folders = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& f : folders)
-        bytes += QFileInfo(folder + QLatin1Char('/') + f + QStringLiteral("/test.json")).size();
-    out << "tests: " << count << ", " << bytes / count << " bytes of test.json each\n";
+    const QString other = SPUProbator::examinerGuid(QStringLiteral("OTHER"));
 
-    QList<qint64> bare, load;
-    for (int round = 0; round < 5; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        int parsed = 0;
-        for (const QString& f : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted)) {
-            QFile file(folder + QLatin1Char('/') + f + QStringLiteral("/test.json"));
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            if (!QJsonDocument::fromJson(file.readAll()).isNull())
-                ++parsed;
-        }
-        bare << timer.elapsed();
+    QList<Figures> results;
+    int written = 0;
+    for (const int count : qAsConst(sizes)) {
+        writeTests(folder, written, count, probator->guid(), other);
+        written = count;
+        Figures figures;
+        figures.count = count;
+        const QStringList folders = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString& f : folders)
+            figures.bytes += QFileInfo(folder + QLatin1Char('/') + f + QStringLiteral("/test.json")).size();
 
-        SPUTestManager store;
-        store.setTestsFolder(folder);
-        timer.restart();
-        store.loadTests();
-        load << timer.elapsed();
-        if (parsed != count || store.tests().size() + store.otherTests().size() != count) {
-            out << "unexpected counts: " << parsed << " parsed, " << store.tests().size() << " + "
-                << store.otherTests().size() << " loaded\n";
-            return 1;
+        QList<qint64> bare, load;
+        for (int round = 0; round < rounds; ++round) {
+            QElapsedTimer timer;
+            timer.start();
+            int parsed = 0;
+            for (const QString& f : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted)) {
+                QFile file(folder + QLatin1Char('/') + f + QStringLiteral("/test.json"));
+                if (!file.open(QIODevice::ReadOnly))
+                    continue;
+                if (!QJsonDocument::fromJson(file.readAll()).isNull())
+                    ++parsed;
+            }
+            bare << timer.elapsed();
+
+            SPUTestManager store;
+            store.setTestsFolder(folder);
+            timer.restart();
+            store.loadTests();
+            load << timer.elapsed();
+            if (parsed != count || store.tests().size() + store.otherTests().size() != count) {
+                out << "unexpected counts: " << parsed << " parsed, " << store.tests().size() << " + "
+                    << store.otherTests().size() << " loaded\n";
+                return 1;
+            }
+            // The store saves its tests when it goes; that is not part of
+            // loading, and the files stay as written for the next round.
+            store.setTestsFolder(QString());
+            store.clearTests();
         }
-        // The store saves its tests when it goes; that is not part of loading.
-        store.clearTests();
+        figures.bare = median(bare);
+        figures.load = median(load);
+
+        // Memory in a round of its own, untimed.
+        {
+            releaseFreeHeap();
+            const qint64 heapBefore = heapInUse();
+            const qint64 residentBefore = statusBytes("VmRSS:");
+            resetPeak();
+            SPUTestManager store;
+            store.setTestsFolder(folder);
+            store.loadTests();
+            figures.peak = statusBytes("VmHWM:") - residentBefore;
+            figures.held = heapInUse() - heapBefore;
+            store.setTestsFolder(QString());
+            store.clearTests();
+        }
+        results << figures;
+        out << count << " tests (" << figures.bytes / count << " bytes of test.json each): bare " << figures.bare
+            << " ms, loadTests " << figures.load << " ms, ratio "
+            << QString::number(double(figures.load) / double(figures.bare), 'f', 2) << "; peak " << mb(figures.peak)
+            << " for " << mb(figures.bytes) << " of JSON\n";
+        out.flush();
     }
-    const qint64 b = median(bare), l = median(load);
-    out << "bare read+parse: " << b << " ms\n";
-    out << "loadTests:       " << l << " ms\n";
-    out << "ratio:           " << QString::number(double(l) / double(b), 'f', 2) << " (goal <= 1.50)\n";
+
+    out << "\n   tests   bare ms   load ms   ratio   growth   JSON        peak        peak/JSON   heap kept\n";
+    const Figures& first = results.first();
+    bool met = true;
+    for (const Figures& f : qAsConst(results)) {
+        const double ratio = double(f.load) / double(f.bare);
+        // Load time per test against the first size's: 1.00 is linear.
+        const double growth = (double(f.load) / f.count) / (double(first.load) / first.count);
+        const double memory = double(f.peak) / double(f.bytes);
+        met = met && ratio <= 1.2 && memory <= 1.0;
+        out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9\n")
+                   .arg(f.count, 8)
+                   .arg(f.bare, 9)
+                   .arg(f.load, 9)
+                   .arg(ratio, 7, 'f', 2)
+                   .arg(growth, 8, 'f', 2)
+                   .arg(mb(f.bytes), -11)
+                   .arg(mb(f.peak), -11)
+                   .arg(memory, 11, 'f', 2)
+                   .arg(mb(f.held), 11);
+    }
+    out << "goals: loadTests <= 1.20 x bare, peak <= 1.00 x JSON, growth near 1.00: " << (met ? "met" : "NOT met")
+        << "\n";
     spuApp->setProbator(nullptr);
     return 0;
 }

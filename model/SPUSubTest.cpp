@@ -4,6 +4,7 @@
 #include "SPUUtilities.h"
 
 #include <QFile>
+#include <QJsonDocument>
 #include <QVariantMap>
 
 namespace {
@@ -38,7 +39,8 @@ QJsonObject SPUSubTest::toJson() const
     entry.insert(QStringLiteral("index"), m_index);
     entry.insert(QStringLiteral("variant"), m_variant);
     entry.insert(QStringLiteral("status"), m_status);
-    entry.insert(QStringLiteral("data"), QJsonObject::fromVariantMap(m_data.toMap()));
+    entry.insert(
+        QStringLiteral("data"), m_storedText.isNull() ? QJsonObject::fromVariantMap(m_data.toMap()) : storedObject());
     return entry;
 }
 
@@ -74,7 +76,16 @@ bool SPUSubTest::hasSound() const
 
 QVariant SPUSubTest::data() const
 {
+    if (!m_storedText.isNull())
+        return QVariant(storedObject().toVariantMap());
     return m_data;
+}
+
+QJsonObject SPUSubTest::storedObject() const
+{
+    // Read only, so that the packing thread may ask for the data too.
+    return QJsonDocument::fromJson(QByteArray::fromRawData(m_storedText.constData() + m_storedFrom, m_storedLength))
+        .object();
 }
 
 void SPUSubTest::setData(const QVariant& data)
@@ -82,15 +93,37 @@ void SPUSubTest::setData(const QVariant& data)
     if (!data.isValid())
         return;
     m_data = data;
-    const QVariantMap map = m_data.toMap();
+    m_storedText = QByteArray();
+    const QVariantMap map = data.toMap();
     const auto status = map.constFind(QStringLiteral("status"));
-    if (status == map.constEnd())
-        return;
-    if (status->isNull()) {
+    if (status != map.constEnd())
+        deriveStatus(*status);
+}
+
+void SPUSubTest::setStoredData(const QJsonObject& data, const QByteArray& text, int from, int length)
+{
+    m_data = QVariant();
+    if (text.isNull() || from < 0 || from > text.size()) {
+        m_storedText = QJsonDocument(data).toJson(QJsonDocument::Compact);
+        m_storedFrom = 0;
+        m_storedLength = m_storedText.size();
+    } else {
+        m_storedText = text;
+        m_storedFrom = from;
+        m_storedLength = length < 0 || length > text.size() - from ? text.size() - from : length;
+    }
+    const auto status = data.constFind(QLatin1String("status"));
+    if (status != data.constEnd())
+        deriveStatus(status->toVariant());
+}
+
+void SPUSubTest::deriveStatus(const QVariant& status)
+{
+    if (status.isNull()) {
         m_status = Empty;
         return;
     }
-    const QString text = status->toString();
+    const QString text = status.toString();
     if (text.contains(QLatin1String("empty")))
         m_status = Empty;
     else if (text.contains(QLatin1String("partial")))

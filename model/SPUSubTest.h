@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -33,6 +34,13 @@ public:
     // Takes the page's data; an invalid value (the page returned nothing)
     // changes nothing. The status follows the data's "status" text.
     void setData(const QVariant& data);
+    // Takes the "data" object of an entry read from disk: to every caller the
+    // same as setData with the object as a map. The data are kept as compact
+    // JSON text and turned into a map only when asked for, so that thousands
+    // of loaded records stay small. The text is `length` bytes of `text` from
+    // `from` on (the subtests of one record share the text of its file); with
+    // a null `text` it is made here from `data`.
+    void setStoredData(const QJsonObject& data, const QByteArray& text = QByteArray(), int from = 0, int length = -1);
 
     // Paths of the subtest's pages below the unpacked subtests folder, with
     // the variant form ("03b-main.html") tried before the plain one; empty
@@ -46,6 +54,8 @@ public:
 
 private:
     QString variantPagePath(const QString& folder, const QString& kind) const;
+    void deriveStatus(const QVariant& status);
+    QJsonObject storedObject() const;
 
     int m_index;
     int m_status = Empty;
@@ -55,5 +65,13 @@ private:
     QString m_adminPagePath;
     QString m_keyPagePath;
     QString m_resultsPagePath;
+    // The data set at run time, as given; invalid while the data are the
+    // text read from disk.
     QVariant m_data;
+    // The data read from disk and not replaced since: compact JSON text of an
+    // object, the bytes m_storedFrom to m_storedFrom + m_storedLength of
+    // m_storedText; m_storedText is null otherwise.
+    QByteArray m_storedText;
+    int m_storedFrom = 0;
+    int m_storedLength = 0;
 };

@@ -5,6 +5,7 @@
 #include "SPUProbator.h"
 #include "SPUProtocolRenderer.h"
 #include "SPUSubTest.h"
+#include "SPUSubtestDataTexts.h"
 #include "SPUUploadPackage.h"
 #include "SPUUtilities.h"
 
@@ -51,7 +52,8 @@ void SPUTest::createSubTests()
 SPUTest* SPUTest::fromFile(const QString& path)
 {
     QJsonDocument doc;
-    if (!SPUDataFiles::readJsonFile(path, &doc))
+    QByteArray text;
+    if (!SPUDataFiles::readJsonFile(path, &doc, &text))
         return nullptr;
     const QJsonObject object = doc.object();
 
@@ -77,19 +79,30 @@ SPUTest* SPUTest::fromFile(const QString& path)
     for (SPUSubTest* subtest : qAsConst(test->m_subTests))
         subtest->setVariant(test->m_variant);
     const QJsonArray entries = object.value(QStringLiteral("subTests")).toArray();
-    for (const QJsonValue& value : entries) {
+    // The subtests keep their data as the compact text cut from the file; for
+    // a file the cut does not agree with, the text is made from the parsed
+    // data.
+    SPUSubtestDataTexts texts;
+    const bool cut = !text.isNull() && texts.cut(text) && texts.matches(entries);
+    if (!cut)
+        text = QByteArray();
+    for (int i = 0; i < entries.size(); ++i) {
+        const QJsonValue value = entries.at(i);
         if (!value.isObject())
             continue;
         const QJsonObject entry = value.toObject();
         SPUSubTest* subtest = test->subTest(entry.value(QStringLiteral("index")).toInt());
         if (!subtest)
             continue;
-        const SPUSubTest* carrier = SPUSubTest::fromJson(entry);
-        if (entry.value(QStringLiteral("variant")).isDouble())
-            subtest->setVariant(carrier->variant());
-        subtest->setStatus(carrier->status());
-        subtest->setData(carrier->data());
-        delete carrier;
+        const QJsonValue variant = entry.value(QStringLiteral("variant"));
+        if (variant.isDouble())
+            subtest->setVariant(variant.toInt());
+        subtest->setStatus(entry.value(QStringLiteral("status")).toInt());
+        const QJsonValue data = entry.value(QStringLiteral("data"));
+        if (data.isObject())
+            subtest->setStoredData(data.toObject(), text, texts.from(i), texts.length(i));
+        else
+            subtest->setStoredData(QJsonObject(), QByteArrayLiteral("{}"));
     }
     return test;
 }

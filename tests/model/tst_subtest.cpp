@@ -18,6 +18,9 @@ private slots:
     void statusFromData();
     void invalidDataChangesNothing();
     void jsonEntry();
+    void storedDataActsAsSetData_data();
+    void storedDataActsAsSetData();
+    void setDataReplacesStoredData();
     void pagePaths_data();
     void pagePaths();
 
@@ -110,6 +113,81 @@ void TestSubTest::jsonEntry()
     QCOMPARE(sparse->index(), 0);
     QCOMPARE(sparse->status(), 0);
     QCOMPARE(sparse->data().toMap(), QVariantMap());
+}
+
+void TestSubTest::storedDataActsAsSetData_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<int>("after");
+    QTest::newRow("complete") << 0 << QByteArray(R"({"status": "complete", "answers": [1, "a", null]})") << 2;
+    QTest::newRow("partial before complete") << 0 << QByteArray(R"({"status": "complete partial"})") << 1;
+    QTest::newRow("null gives empty") << 2 << QByteArray(R"({"status": null})") << 0;
+    QTest::newRow("empty text keeps") << 1 << QByteArray(R"({"status": ""})") << 1;
+    QTest::newRow("a number keeps") << 1 << QByteArray(R"({"status": 2})") << 1;
+    QTest::newRow("an object keeps") << 2 << QByteArray(R"({"status": {"empty": true}})") << 2;
+    QTest::newRow("capital letter keeps") << 1 << QByteArray(R"({"status": "Empty"})") << 1;
+    QTest::newRow("no status member keeps") << 1 << QByteArray(R"({"timers": {"t1": {"value": 5}}})") << 1;
+    QTest::newRow("nothing") << 2 << QByteArray("{}") << 2;
+    QTest::newRow("numbers and text")
+        << 0
+        << QByteArray("{\"status\": \"partial\", \"i\": 3, \"big\": 12345678901234, \"d\": 1.25, \"neg\": -0.5, "
+                      "\"t\": true, \"s\": \"\xc4\x8d\xc5\xa1 \\\"q\\\" \\\\ \\n\", \"nested\": [[{\"a\": []}]]}")
+        << 1;
+}
+
+void TestSubTest::storedDataActsAsSetData()
+{
+    QFETCH(int, before);
+    QFETCH(QByteArray, json);
+    QFETCH(int, after);
+    const QJsonObject object = QJsonDocument::fromJson(json).object();
+    QVERIFY(!QJsonDocument::fromJson(json).isNull());
+
+    // What the pages and callers see must not depend on how the data are
+    // kept: set as a map, or kept as read, with or without the cut text.
+    SPUSubTest asMap(6, nullptr);
+    asMap.setStatus(before);
+    asMap.setData(QVariant(object.toVariantMap()));
+    SPUSubTest asRead(6, nullptr);
+    asRead.setStatus(before);
+    asRead.setStoredData(object);
+    SPUSubTest asText(6, nullptr);
+    asText.setStatus(before);
+    asText.setStoredData(object, QJsonDocument(object).toJson(QJsonDocument::Compact));
+
+    QCOMPARE(asMap.status(), after);
+    for (const SPUSubTest* subtest : { &asRead, &asText }) {
+        QCOMPARE(subtest->status(), after);
+        QCOMPARE(subtest->data().userType(), int(QMetaType::QVariantMap));
+        QCOMPARE(subtest->data(), asMap.data());
+        QCOMPARE(subtest->toJson(), asMap.toJson());
+        QCOMPARE(QJsonDocument(subtest->toJson()).toJson(), QJsonDocument(asMap.toJson()).toJson());
+    }
+}
+
+void TestSubTest::setDataReplacesStoredData()
+{
+    SPUSubTest subtest(8, nullptr);
+    subtest.setStoredData(
+        QJsonObject{ { QStringLiteral("status"), QStringLiteral("complete") }, { QStringLiteral("old"), 1 } },
+        QByteArrayLiteral(R"({"old":1,"status":"complete"})"));
+    QCOMPARE(subtest.status(), 2);
+    const QVariantMap page{ { QStringLiteral("status"), QStringLiteral("partial") },
+        { QStringLiteral("when"), QDateTime(QDate(2026, 3, 1), QTime(8, 30)) } };
+    subtest.setData(page);
+    QCOMPARE(subtest.status(), 1);
+    // Kept as given, not as JSON would give it back.
+    QCOMPARE(subtest.data(), QVariant(page));
+    QCOMPARE(subtest.data().toMap().value(QStringLiteral("when")).userType(), int(QMetaType::QDateTime));
+    QVERIFY(!subtest.toJson().value(QStringLiteral("data")).toObject().contains(QStringLiteral("old")));
+    // An invalid value still changes nothing.
+    subtest.setData(QVariant());
+    QCOMPARE(subtest.data(), QVariant(page));
+    // A page that hands over no map: kept as it is, written as {}.
+    subtest.setData(QStringLiteral("hotovo"));
+    QCOMPARE(subtest.data(), QVariant(QStringLiteral("hotovo")));
+    QCOMPARE(subtest.toJson().value(QStringLiteral("data")).toObject(), QJsonObject());
 }
 
 void TestSubTest::touch(const QString& relative)

@@ -53,6 +53,9 @@ private slots:
     void readDefaults_data();
     void readDefaults();
     void subtestEntries();
+    void readDataSurvivesSaveAndProtocol_data();
+    void readDataSurvivesSaveAndProtocol();
+    void stopTimersOfReadData();
     void setBirthDateTakesOnlyValidText();
     void stopSubtestTimers();
     void unparseableStartTimeKeepsTheValue_data();
@@ -258,6 +261,130 @@ void TestTestRecord::subtestEntries()
         QCOMPARE(test->subTest(i)->status(), 0);
         QVERIFY(!test->subTest(i)->data().isValid());
     }
+}
+
+void TestTestRecord::readDataSurvivesSaveAndProtocol_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    const QJsonObject three{ { QStringLiteral("status"), QStringLiteral("partial") },
+        { QStringLiteral("answers"),
+            QJsonArray{ QStringLiteral("a \"b\" {c} [d], e"), QStringLiteral("dlouhá odpověď se \\ a \" uvnitř"), 7,
+                2.5, true, QJsonValue() } },
+        { QStringLiteral("timers"),
+            QJsonObject{ { QStringLiteral("t1"),
+                QJsonObject{ { QStringLiteral("value"), 40 }, { QStringLiteral("startTime"), QString() } } } } } };
+    const QJsonObject record{ { QStringLiteral("guid"), aGuid() },
+        { QStringLiteral("subTests"),
+            QJsonArray{ QJsonObject{ { QStringLiteral("index"), 3 }, { QStringLiteral("status"), 0 },
+                            { QStringLiteral("data"), three } },
+                QJsonObject{ { QStringLiteral("index"), 4 }, { QStringLiteral("status"), 2 } },
+                QJsonObject{ { QStringLiteral("index"), 5 }, { QStringLiteral("status"), 1 },
+                    { QStringLiteral("data"), QJsonObject() } } } } };
+    QTest::newRow("as the program writes it") << QJsonDocument(record).toJson();
+    QTest::newRow("compact") << QJsonDocument(record).toJson(QJsonDocument::Compact);
+    QByteArray edited = QJsonDocument(record).toJson();
+    edited.replace("\n", "\r\n").replace("    ", "\t");
+    QTest::newRow("edited by hand") << edited;
+    // A layout the cut does not follow: the record is read all the same,
+    // with the parser's choice of the duplicated member (the last; the first
+    // is a number, as the toolkit's parser loses a replaced object).
+    QByteArray twice = QJsonDocument(record).toJson(QJsonDocument::Compact);
+    QVERIFY(twice.contains("[{\"data\":{"));
+    twice.replace("[{\"data\":{", "[{\"data\":0,\"data\":{");
+    QTest::newRow("data member twice") << twice;
+}
+
+void TestTestRecord::readDataSurvivesSaveAndProtocol()
+{
+    QFETCH(QByteArray, json);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(aGuid() + QStringLiteral("/test.json"));
+    writeFile(path, json);
+    const QJsonDocument written = QJsonDocument::fromJson(json);
+    QVERIFY(!written.isNull());
+    QMap<int, QJsonObject> stored;
+    for (const QJsonValue& entry : written.object().value(QStringLiteral("subTests")).toArray())
+        stored.insert(entry.toObject().value(QStringLiteral("index")).toInt(),
+            entry.toObject().value(QStringLiteral("data")).toObject());
+
+    QScopedPointer<SPUTest> test(SPUTest::fromFile(path));
+    QVERIFY(test);
+    QCOMPARE(test->subTest(3)->status(), 1);
+    QCOMPARE(test->subTest(4)->status(), 2);
+    QCOMPARE(test->subTest(5)->status(), 1);
+    for (auto it = stored.constBegin(); it != stored.constEnd(); ++it) {
+        QCOMPARE(test->subTest(it.key())->data(), QVariant(it.value().toVariantMap()));
+        QCOMPARE(test->subTest(it.key())->toJson().value(QStringLiteral("data")).toObject(), it.value());
+    }
+    QVERIFY(!test->subTest(6)->data().isValid());
+
+    // Subtests read from the file carry their data into the protocol; the
+    // others do not appear there.
+    QScopedPointer<QJsonDocument> protocol(test->toProtocolJson());
+    const QJsonObject subtestData = protocol->object().value(QStringLiteral("subtestData")).toObject();
+    QCOMPARE(subtestData.keys(), (QStringList{ QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5") }));
+    QCOMPARE(subtestData.value(QStringLiteral("3")).toObject(), stored.value(3));
+    QCOMPARE(subtestData.value(QStringLiteral("4")).toObject(), QJsonObject());
+
+    // Saved and read again, nothing changes.
+    QVERIFY(test->save(folder.path()));
+    QScopedPointer<SPUTest> again(SPUTest::fromFile(path));
+    QVERIFY(again);
+    for (int i = 1; i <= 15; ++i) {
+        QCOMPARE(again->subTest(i)->status(), test->subTest(i)->status());
+        QCOMPARE(again->subTest(i)->data().toMap(), test->subTest(i)->data().toMap());
+    }
+    const QJsonArray entries = readJson(path).value(QStringLiteral("subTests")).toArray();
+    QCOMPARE(entries.size(), 15);
+    QCOMPARE(entries.at(2).toObject().value(QStringLiteral("data")).toObject(), stored.value(3));
+}
+
+void TestTestRecord::stopTimersOfReadData()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("test.json"));
+    const QString ninetySecondsAgo = currentDateTimeWithOffset().addSecs(-90).toString(Qt::ISODate);
+    auto timer = [](int value, const QString& start) {
+        return QJsonObject{ { QStringLiteral("value"), value }, { QStringLiteral("startTime"), start } };
+    };
+    const QJsonArray entries{ QJsonObject{ { QStringLiteral("index"), 2 },
+                                  { QStringLiteral("data"),
+                                      QJsonObject{ { QStringLiteral("status"), QStringLiteral("partial") },
+                                          { QStringLiteral("timers"),
+                                              QJsonObject{ { QStringLiteral("t1"), timer(5, ninetySecondsAgo) },
+                                                  { QStringLiteral("t2"), timer(33, QString()) } } } } } },
+        QJsonObject{ { QStringLiteral("index"), 7 }, { QStringLiteral("status"), 2 },
+            { QStringLiteral("data"), QJsonObject{ { QStringLiteral("x"), 1 } } } } };
+    writeFile(path,
+        QJsonDocument(QJsonObject{ { QStringLiteral("guid"), aGuid() }, { QStringLiteral("subTests"), entries } })
+            .toJson());
+    QScopedPointer<SPUTest> test(SPUTest::fromFile(path));
+    QVERIFY(test);
+    test->stopSubtestTimers();
+    const QVariantMap timers = test->subTest(2)->data().toMap().value(QStringLiteral("timers")).toMap();
+    const QVariantMap t1 = timers.value(QStringLiteral("t1")).toMap();
+    QVERIFY2(qAbs(t1.value(QStringLiteral("value")).toInt() - 90) <= 1,
+        qPrintable(t1.value(QStringLiteral("value")).toString()));
+    QCOMPARE(t1.value(QStringLiteral("startTime")).toString(), QString());
+    QCOMPARE(timers.value(QStringLiteral("t2")).toMap().value(QStringLiteral("value")).toInt(), 33);
+    QCOMPARE(test->subTest(2)->status(), 1);
+    QCOMPARE(test->subTest(7)->status(), 2);
+    QCOMPARE(test->subTest(7)->data().toMap().value(QStringLiteral("x")).toInt(), 1);
+    // The finalised timer is what gets written.
+    QVERIFY(test->save(folder.path()));
+    const QJsonObject saved = readJson(folder.filePath(aGuid() + QStringLiteral("/test.json")))
+                                  .value(QStringLiteral("subTests"))
+                                  .toArray()
+                                  .at(1)
+                                  .toObject()
+                                  .value(QStringLiteral("data"))
+                                  .toObject();
+    QCOMPARE(saved.value(QStringLiteral("timers"))
+                 .toObject()
+                 .value(QStringLiteral("t1"))
+                 .toObject()
+                 .value(QStringLiteral("startTime")),
+        QJsonValue(QString()));
 }
 
 void TestTestRecord::setBirthDateTakesOnlyValidText()
