@@ -10,16 +10,69 @@
 #include "SPUTestManager.h"
 
 #include <QApplication>
+#include <QCollator>
+#include <QCollatorSortKey>
 #include <QTableView>
 
+#include <optional>
+
+namespace {
+
+// Proband names sort as Czech readers expect ("Šimon" before "Zdeněk",
+// "ch" after "h"): the program's language is Czech, whatever the system's
+// locale is.
+const QCollator& nameCollator()
+{
+    static const QCollator collator(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    return collator;
+}
+
+// The name cell. Comparing by a collation key made once per item keeps a
+// sort of thousands of rows fast.
+class NameItem : public QStandardItem
+{
+public:
+    explicit NameItem(const QString& name)
+        : QStandardItem(name)
+    {
+    }
+
+    void setData(const QVariant& value, int role) override
+    {
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            m_key.reset();
+        QStandardItem::setData(value, role);
+    }
+
+    bool operator<(const QStandardItem& other) const override
+    {
+        const auto* otherName = dynamic_cast<const NameItem*>(&other);
+        if (!otherName)
+            return nameCollator().compare(text(), other.text()) < 0;
+        return key().compare(otherName->key()) < 0;
+    }
+
+private:
+    const QCollatorSortKey& key() const
+    {
+        if (!m_key)
+            m_key = nameCollator().sortKey(text());
+        return *m_key;
+    }
+
+    mutable std::optional<QCollatorSortKey> m_key;
+};
+
+} // namespace
+
 SPUTestTableModel::SPUTestTableModel(QObject* parent)
-    : QStandardItemModel(0, 5, parent)
+    : QStandardItemModel(0, columnCountOfTable, parent)
 {
     const QString titles[] = { tr("Jméno probanda"), tr("Datum administrace"), tr("Varianta"), tr("Stav testu") };
     QFont font(QApplication::font().family(), 10);
     font.setWeight(QFont::Bold);
     font.setItalic(false);
-    for (int column = 0; column < 4; ++column) {
+    for (int column = NameColumn; column < CellWidgetColumn; ++column) {
         auto* item = new QStandardItem(titles[column]);
         item->setEditable(false);
         item->setForeground(QBrush(SPUColors::purple(), Qt::SolidPattern));
@@ -29,7 +82,9 @@ SPUTestTableModel::SPUTestTableModel(QObject* parent)
     }
     auto* last = new QStandardItem(QString());
     last->setEditable(false);
-    setHorizontalHeaderItem(4, last);
+    setHorizontalHeaderItem(CellWidgetColumn, last);
+    if (auto* table = qobject_cast<SPUTableView*>(parent))
+        table->setCellWidgetSetup([this](SPUTestEditCellWidget* cell) { setUpCellWidget(cell); });
 }
 
 QTableView* SPUTestTableModel::view() const
@@ -70,7 +125,10 @@ QString SPUTestTableModel::statusText(int status)
 
 QStandardItem* SPUTestTableModel::nameItem(const SPUTest* test)
 {
-    return new QStandardItem(test->name());
+    auto* item = new NameItem(test->name());
+    item->setData(test->guid(), SPUTableView::guidRole);
+    item->setData(test->hasProtocol(), SPUTableView::protocolShownRole);
+    return item;
 }
 
 QStandardItem* SPUTestTableModel::dateItem(const SPUTest* test)
@@ -100,22 +158,15 @@ void SPUTestTableModel::appendItems(const SPUTest* test)
     const int row = rowCount();
     appendRow(QList<QStandardItem*>{ nameItem(test), dateItem(test) });
     if (QStandardItem* variant = variantItem(test))
-        setItem(row, 2, variant);
-    setItem(row, 3, statusItem(test));
+        setItem(row, VariantColumn, variant);
+    setItem(row, StatusColumn, statusItem(test));
 }
 
-void SPUTestTableModel::installCellWidget(int row, const SPUTest* test)
+void SPUTestTableModel::setUpCellWidget(SPUTestEditCellWidget* cell)
 {
-    auto* cell = new SPUTestEditCellWidget(test->guid());
-    if (test->hasProtocol())
-        cell->showProtocolButton();
     connect(cell, &SPUTestEditCellWidget::deleteTest, this, &SPUTestTableModel::removeTest);
     connect(cell, &SPUTestEditCellWidget::modifyTest, this, qOverload<QString>(&SPUTestTableModel::modifyTest));
     connect(cell, &SPUTestEditCellWidget::showTestProtocol, this, &SPUTestTableModel::showTestProtocol);
-    if (QTableView* table = view())
-        table->setIndexWidget(index(row, SPUTableView::cellWidgetColumn), cell);
-    else
-        delete cell;
 }
 
 void SPUTestTableModel::addtest(SPUTest* test)
@@ -123,23 +174,14 @@ void SPUTestTableModel::addtest(SPUTest* test)
     if (!test)
         return;
     appendItems(test);
-    installCellWidget(rowCount() - 1, test);
 }
 
 void SPUTestTableModel::addtests(QList<SPUTest*> tests)
 {
     removeRows(0, rowCount());
-    // All rows first, then their cell widgets: a visible view lays out every
-    // cell widget it already has whenever a row is inserted, so installing
-    // them row by row would cost the square of the number of rows.
     for (const SPUTest* test : qAsConst(tests)) {
         if (test)
             appendItems(test);
-    }
-    int row = 0;
-    for (const SPUTest* test : qAsConst(tests)) {
-        if (test)
-            installCellWidget(row++, test);
     }
     if (!tests.isEmpty() && view())
         view()->selectRow(0);
@@ -166,23 +208,41 @@ void SPUTestTableModel::modifyTest(QString guid, bool noDialog)
             return;
     }
     for (int row = 0; row < rowCount(); ++row) {
-        SPUTestEditCellWidget* cell = SPUTableView::cellWidgetOfRow(view(), row);
-        if (!cell || cell->guid() != guid)
+        QStandardItem* name = item(row, NameColumn);
+        if (!name || name->data(SPUTableView::guidRole).toString() != guid)
             continue;
-        setItem(row, 0, nameItem(test));
-        setItem(row, 1, dateItem(test));
-        if (test->hasProtocol())
-            cell->showProtocolButton();
+        // A protocol button once shown stays until the next refill.
+        const bool protocolShown = name->data(SPUTableView::protocolShownRole).toBool();
+        QStandardItem* newName = nameItem(test);
+        if (protocolShown)
+            newName->setData(true, SPUTableView::protocolShownRole);
+        setItem(row, NameColumn, newName);
+        setItem(row, DateColumn, dateItem(test));
         if (QStandardItem* variant = variantItem(test))
-            setItem(row, 2, variant);
-        setItem(row, 3, statusItem(test));
+            setItem(row, VariantColumn, variant);
+        setItem(row, StatusColumn, statusItem(test));
     }
+}
+
+QString SPUTestTableModel::testDescription(const QString& guid) const
+{
+    const SPUTest* test = spuApp->testManager()->testOfGuid(guid);
+    if (!test)
+        return QString();
+    return test->name() + QStringLiteral(" (") + test->dateCreated().toString(QStringLiteral("d. M. yyyy, h.mm"))
+        + QLatin1Char(')');
 }
 
 void SPUTestTableModel::removeTest(QString guid)
 {
-    const int answer = SPUMessageBox::exec(QMessageBox::Question, QString(), tr("Smazat test?"),
-        QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
-    if (answer == QMessageBox::Yes)
+    // The question names the test, and "Ne" is the default: Return alone
+    // never deletes a test for good.
+    const QString description = testDescription(guid);
+    const QString question = description.isEmpty() ? tr("Smazat test?") : tr("Smazat test %1?").arg(description);
+    QMessageBox box(QMessageBox::Question, QString(), question, QMessageBox::Yes | QMessageBox::No,
+        QApplication::activeWindow(), SPUMessageBox::windowFlags);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
+    if (box.exec() == QMessageBox::Yes)
         spuApp->testManager()->removeTestOfGuid(guid);
 }

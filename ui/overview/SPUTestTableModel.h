@@ -7,17 +7,24 @@
 
 class QTableView;
 class SPUTest;
+class SPUTestEditCellWidget;
 
 // The rows of the overview's table: one per test, five columns (proband,
 // administration date, variant, status with its dot, and the row's cell
 // widget with the protocol, modify and delete buttons). The model owns no
-// test data; every row is built from the test record, and the test's GUID
-// lives only in the row's cell widget. Its parent is the table view.
+// test data; every row is built from the test record. The test's GUID and
+// whether its protocol button shows are item data of the name column
+// (SPUTableView::guidRole, SPUTableView::protocolShownRole); the view binds
+// its cell widgets to the rows in view by them. Its parent is the table view.
+// Names sort by the Czech collation.
 class SPUTestTableModel : public QStandardItemModel
 {
     Q_OBJECT
 
 public:
+    enum Column { NameColumn = 0, DateColumn = 1, VariantColumn = 2, StatusColumn = 3, CellWidgetColumn = 4 };
+    static constexpr int columnCountOfTable = 5;
+
     explicit SPUTestTableModel(QObject* parent);
 
     // The dot and the text of a status, as the status column shows them.
@@ -38,7 +45,8 @@ public slots:
 private:
     QTableView* view() const;
     void appendItems(const SPUTest* test);
-    void installCellWidget(int row, const SPUTest* test);
+    void setUpCellWidget(SPUTestEditCellWidget* cell);
+    QString testDescription(const QString& guid) const;
     static QStandardItem* nameItem(const SPUTest* test);
     static QStandardItem* dateItem(const SPUTest* test);
     static QStandardItem* variantItem(const SPUTest* test);
