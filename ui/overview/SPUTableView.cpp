@@ -47,6 +47,12 @@ void SPUTableView::setCellWidgetSetup(std::function<void(SPUTestEditCellWidget*)
     }
 }
 
+void SPUTableView::setProtocolLookup(std::function<bool(int row)> lookup)
+{
+    m_protocolLookup = std::move(lookup);
+    scheduleCellWidgets();
+}
+
 SPUTestEditCellWidget* SPUTableView::cellWidgetOfRow(const QAbstractItemView* view, int row)
 {
     auto* table = qobject_cast<SPUTableView*>(const_cast<QAbstractItemView*>(view));
@@ -130,7 +136,7 @@ void SPUTableView::bindCellWidgets()
             m_boundRows.append(-1);
         }
         SPUTestEditCellWidget* cell = m_cellPool.at(used);
-        cell->bind(guid, guidIndex.data(protocolShownRole).toBool());
+        cell->bind(guid, m_protocolLookup ? m_protocolLookup(row) : guidIndex.data(protocolShownRole).toBool());
         cell->setGeometry(visualRect(itemModel->index(row, cellWidgetColumn)));
         cell->show();
         m_boundRows[used] = row;

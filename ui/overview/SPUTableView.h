@@ -50,6 +50,9 @@ public:
     // Called once for every cell widget the view creates, to connect its
     // signals; the view owns the widgets.
     void setCellWidgetSetup(std::function<void(SPUTestEditCellWidget*)> setup);
+    // Answers whether the protocol button of a row shows; without it the
+    // row's protocolShownRole does.
+    void setProtocolLookup(std::function<bool(int row)> lookup);
     // How many cell widgets the view holds, bound or idle.
     int cellWidgetPoolSize() const { return m_cellPool.size(); }
 
@@ -82,6 +85,7 @@ private:
     QString m_pressedGuid;
     QTimer* m_pressTimer = nullptr;
     std::function<void(SPUTestEditCellWidget*)> m_cellSetup;
+    std::function<bool(int row)> m_protocolLookup;
     QVector<SPUTestEditCellWidget*> m_cellPool;
     // The row each pooled widget is bound to, by pool position; -1 when idle.
     QVector<int> m_boundRows;

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QStandardItemModel>
 #include <QString>
+#include <QVector>
 
 class QTableView;
 class SPUTest;
@@ -31,6 +32,10 @@ public:
     static QIcon statusIcon(int status);
     static QString statusText(int status);
 
+    // Orders the rows by `column`, keeping the current row; stable, so rows
+    // of equal value keep their order.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
 signals:
     void testModelChanged();
     void showTestProtocol(QString guid);
@@ -45,10 +50,19 @@ public slots:
 private:
     QTableView* view() const;
     void appendItems(const SPUTest* test);
+    // Replaces all rows by these, one list of column items (or none) each.
+    void replaceRows(const QVector<QVector<QStandardItem*>>& rows);
     void setUpCellWidget(SPUTestEditCellWidget* cell);
     QString testDescription(const QString& guid) const;
-    static QStandardItem* nameItem(const SPUTest* test);
+    QStandardItem* nameItem(const SPUTest* test) const;
     static QStandardItem* dateItem(const SPUTest* test);
-    static QStandardItem* variantItem(const SPUTest* test);
-    static QStandardItem* statusItem(const SPUTest* test);
+    QStandardItem* variantItem(const SPUTest* test) const;
+    QStandardItem* statusItem(const SPUTest* test) const;
+    // Whether the protocol button of `row` shows; found out once per row,
+    // when the row first comes into view.
+    bool protocolShownOfRow(int row);
+
+    // Made once: a refill of thousands of rows shares them.
+    QIcon m_statusIcons[5];
+    QString m_variantTexts[2];
 };
