@@ -126,6 +126,7 @@ int main(int argc, char** argv)
         double refill;
         double plain;
         double keystroke;
+        double storeSearch;
     };
     QList<Result> results;
     int onDisk = 0;
@@ -143,7 +144,7 @@ int main(int argc, char** argv)
         settle();
         const QList<SPUTest*> tests = spuApp->testManager()->tests();
 
-        QList<double> refill, plain, keystroke;
+        QList<double> refill, plain, keystroke, storeSearch;
         for (int round = 0; round < rounds; ++round) {
             refill << timed([&] { overview->testListChanged(); });
             plain << timed([&] { plainRefill(plainModel, tests); });
@@ -152,13 +153,17 @@ int main(int argc, char** argv)
             timed([&] { search->clear(); });
             keystroke << timed([&] { search->setText(QStringLiteral("c")); });
         }
+        for (int round = 0; round < rounds; ++round)
+            storeSearch << timed([&] { spuApp->testManager()->tests(-1, QStringLiteral("c")); });
         search->clear();
         settle();
-        const Result result{ count, median(refill), std::max(0.01, median(plain)), median(keystroke) };
+        const Result result{ count, median(refill), std::max(0.01, median(plain)), median(keystroke),
+            median(storeSearch) };
         results << result;
         out << count << " rows: refill " << ms(result.refill) << ", plain refill " << ms(result.plain)
             << ", refill / plain = " << QString::number(result.refill / result.plain, 'f', 2)
-            << ", search keystroke (\"c\") " << ms(result.keystroke) << "\n";
+            << ", search keystroke (\"c\") " << ms(result.keystroke) << " (of it the store's search "
+            << ms(result.storeSearch) << ")\n";
         out.flush();
     }
 

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCollator>
 #include <QCollatorSortKey>
+#include <QHash>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -70,9 +71,23 @@ private:
     const QCollatorSortKey& key() const
     {
         if (!m_key)
-            m_key = nameCollator().sortKey(text());
+            m_key = sortKeyOf(text());
         return *m_key;
     }
+
+    // Keys are kept between refills: a search keystroke shows the same
+    // names again.
+    static QCollatorSortKey sortKeyOf(const QString& name)
+    {
+        static QHash<QString, QCollatorSortKey> keys;
+        auto found = keys.constFind(name);
+        if (found != keys.constEnd())
+            return *found;
+        if (keys.size() > maximumCachedKeys)
+            keys.clear();
+        return *keys.insert(name, nameCollator().sortKey(name));
+    }
+    static constexpr int maximumCachedKeys = 100000;
 
     mutable std::optional<QCollatorSortKey> m_key;
 };
