@@ -1,9 +1,15 @@
-// The overview's refill: SPUOverViewWidget showing 2,000 and 10,000 tests
-// (the model's addtests with one cell widget per row), a search keystroke,
-// and, as the baseline measured in the same run, a refill of the same rows
-// into a plain item model without cell widgets.
+// The overview at many tests: a refill of SPUOverViewWidget's table (the
+// refresh the store's testListChanged() starts) and a search keystroke, each
+// run as the application runs it: the timed part includes the event loop's
+// pending work (layout, paint, deferred deletions of widgets). The baseline,
+// measured in the same run, is a refill of the same rows into a plain item
+// model shown in a plain table, without cell widgets.
 //
-//   bench_overview [row counts, default "2000 10000"]
+//   bench_overview [--rounds N] [row counts, default "1000 2000 5000 10000"]
+//
+// Goals: the refill at 10,000 rows at most 3 x the baseline and under 0.5 s;
+// a search keystroke at 10,000 rows under 0.1 s; the refill growing linearly
+// with the rows.
 
 #include "MainWindow.h"
 #include "SPUApplication.h"
@@ -25,10 +31,20 @@
 
 namespace {
 
-qint64 median(QList<qint64> values)
+double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.at(values.size() / 2);
+}
+
+// Everything the event loop has to do after a change: posted events,
+// deferred deletions, layout and paint.
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // The same items as the overview's rows, without the cell widgets.
@@ -42,6 +58,20 @@ void plainRefill(QStandardItemModel& model, const QList<SPUTest*>& tests)
             new QStandardItem(
                 SPUTestTableModel::statusIcon(test->status()), SPUTestTableModel::statusText(test->status())) });
     }
+}
+
+template <typename Work> double timed(Work work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    settle();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+QString ms(double value)
+{
+    return QString::number(value, 'f', value < 10 ? 1 : 0) + QStringLiteral(" ms");
 }
 
 } // namespace
@@ -59,10 +89,16 @@ int main(int argc, char** argv)
     SPUApplication app(argc, argv);
     QTextStream out(stdout);
     QList<int> counts;
-    for (int i = 1; i < argc; ++i)
-        counts << QString::fromLocal8Bit(argv[i]).toInt();
+    int rounds = 5;
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (argument == QLatin1String("--rounds") && i + 1 < argc)
+            rounds = std::max(1, QString::fromLocal8Bit(argv[++i]).toInt());
+        else
+            counts << argument.toInt();
+    }
     if (counts.isEmpty())
-        counts = { 2000, 10000 };
+        counts = { 1000, 2000, 5000, 10000 };
 
     spuApp->testManager()->setArchivePath(
         QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/appdata.lib"));
@@ -72,62 +108,95 @@ int main(int argc, char** argv)
     window.resize(1024, 700);
     window.show();
     window.changeWidget(MainWindow::OverviewPage);
+    settle();
     SPUOverViewWidget* overview = window.overviewWidget();
     auto* search = overview->findChild<QLineEdit*>(QStringLiteral("lineEditSearch"));
 
+    QTableView plainView;
+    QStandardItemModel plainModel(0, 5);
+    plainView.setModel(&plainModel);
+    plainView.resize(1000, 500);
+    plainView.show();
+
     const QString names[] = { QStringLiteral("Adam Černý"), QStringLiteral("Běla Šťastná"),
         QStringLiteral("Cyril Malý"), QStringLiteral("Dana Veselá"), QStringLiteral("Emil Novotný") };
+    struct Result
+    {
+        int rows;
+        double refill;
+        double plain;
+        double keystroke;
+        double storeSearch;
+    };
+    QList<Result> results;
+    int onDisk = 0;
     for (int count : counts) {
         // As at a sign-in: the tests are on disk and the store loads them.
-        for (int n = 0; n < count; ++n) {
+        for (; onDisk < count; ++onDisk) {
             SPUTest test(probator, nullptr);
-            test.setName(names[n % 5] + QLatin1Char(' ') + QString::number(n));
-            test.setStatus(1 + n % 4);
+            test.setName(names[onDisk % 5] + QLatin1Char(' ') + QString::number(onDisk));
+            test.setStatus(1 + onDisk % 4);
             test.save(spuApp->testsPath());
         }
-        QElapsedTimer signIn;
-        signIn.start();
+        spuApp->testManager()->clearTests();
         spuApp->testManager()->loadTests();
-        QCoreApplication::processEvents();
-        const qint64 loadAndShow = signIn.elapsed();
+        overview->testListChanged();
+        settle();
         const QList<SPUTest*> tests = spuApp->testManager()->tests();
 
-        QList<qint64> refill, keystroke, plain;
-        QTableView plainView;
-        QStandardItemModel plainModel(0, 5);
-        plainView.setModel(&plainModel);
-        plainView.resize(1000, 500);
-        plainView.show();
-        for (int round = 0; round < 3; ++round) {
-            QElapsedTimer timer;
-            timer.start();
-            overview->model()->addtests(tests);
-            QCoreApplication::processEvents();
-            refill << timer.elapsed();
-
-            timer.restart();
-            plainRefill(plainModel, tests);
-            QCoreApplication::processEvents();
-            plain << timer.elapsed();
+        QList<double> refill, plain, keystroke, storeSearch;
+        for (int round = 0; round < rounds; ++round) {
+            refill << timed([&] { overview->testListChanged(); });
+            plain << timed([&] { plainRefill(plainModel, tests); });
         }
-        for (int round = 0; round < 3; ++round) {
-            search->clear();
-            QCoreApplication::processEvents();
-            QElapsedTimer timer;
-            timer.start();
-            search->setText(QStringLiteral("c"));
-            QCoreApplication::processEvents();
-            keystroke << timer.elapsed();
+        for (int round = 0; round < rounds; ++round) {
+            timed([&] { search->clear(); });
+            keystroke << timed([&] { search->setText(QStringLiteral("c")); });
         }
+        for (int round = 0; round < rounds; ++round)
+            storeSearch << timed([&] { spuApp->testManager()->tests(-1, QStringLiteral("c")); });
         search->clear();
-        const qint64 r = median(refill), p = std::max<qint64>(1, median(plain)), k = median(keystroke);
-        out << count << " rows: sign-in load and first refill " << loadAndShow << " ms, refill " << r
-            << " ms, search keystroke (\"c\") " << k << " ms, plain refill " << p
-            << " ms, refill / plain = " << QString::number(double(r) / double(p), 'f', 1) << "\n";
+        settle();
+        const Result result{ count, median(refill), std::max(0.01, median(plain)), median(keystroke),
+            median(storeSearch) };
+        results << result;
+        out << count << " rows: refill " << ms(result.refill) << ", plain refill " << ms(result.plain)
+            << ", refill / plain = " << QString::number(result.refill / result.plain, 'f', 2)
+            << ", search keystroke (\"c\") " << ms(result.keystroke) << " (of it the store's search "
+            << ms(result.storeSearch) << ")\n";
         out.flush();
-        spuApp->testManager()->clearTests();
-        QDir(spuApp->testsPath()).removeRecursively();
     }
+
+    if (results.size() > 1) {
+        const Result& first = results.first();
+        out << "growth against " << first.rows << " rows (linear = rows ratio):\n";
+        for (const Result& result : qAsConst(results)) {
+            out << "  " << result.rows << " rows: rows x" << QString::number(double(result.rows) / first.rows, 'f', 1)
+                << ", refill x" << QString::number(result.refill / first.refill, 'f', 1) << ", keystroke x"
+                << QString::number(result.keystroke / first.keystroke, 'f', 1) << "\n";
+        }
+    }
+    for (const Result& result : qAsConst(results)) {
+        if (result.rows != 10000)
+            continue;
+        const bool ratioMet = result.refill <= 3 * result.plain;
+        const bool refillMet = result.refill < 500;
+        const bool keystrokeMet = result.keystroke < 100;
+        out << "goal refill <= 3 x plain at 10000 rows: " << (ratioMet ? "met" : "NOT met") << "\n";
+        out << "goal refill < 500 ms at 10000 rows: " << (refillMet ? "met" : "NOT met") << "\n";
+        out << "goal search keystroke < 100 ms at 10000 rows: " << (keystrokeMet ? "met" : "NOT met") << "\n";
+    }
+    if (results.size() > 1) {
+        const Result& first = results.first();
+        const Result& last = results.last();
+        const double rowsRatio = double(last.rows) / first.rows;
+        const bool linear = last.refill / first.refill <= 1.5 * rowsRatio;
+        out << "goal linear growth (refill x" << QString::number(last.refill / first.refill, 'f', 1) << " for rows x"
+            << QString::number(rowsRatio, 'f', 1) << "): " << (linear ? "met" : "NOT met") << "\n";
+    }
+    out.flush();
+    spuApp->testManager()->clearTests();
+    QDir(spuApp->testsPath()).removeRecursively();
     window.logout();
     return 0;
 }

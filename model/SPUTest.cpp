@@ -251,6 +251,11 @@ void SPUTest::setBirthDate(const QString& text)
         m_birthDate = date;
 }
 
+void SPUTest::clearBirthDate()
+{
+    m_birthDate = QDate();
+}
+
 int SPUTest::spu() const
 {
     return m_spu;

@@ -53,6 +53,8 @@ public:
     // Takes the date as text in the toolkit's text date form; a text that is
     // not a valid date leaves the birth date as it was.
     void setBirthDate(const QString& text);
+    // Takes the birth date back to "not entered".
+    void clearBirthDate();
     int spu() const;
     void setSpu(int spu);
     int sex() const;

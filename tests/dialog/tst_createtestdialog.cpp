@@ -54,6 +54,7 @@ struct Form
     QPushButton* play = nullptr;
     QPushButton* cancel = nullptr;
     QPushButton* create = nullptr;
+    QPushButton* clearBirthDate = nullptr;
     QButtonGroup* sexGroup = nullptr;
     QButtonGroup* spuGroup = nullptr;
     QButtonGroup* variantGroup = nullptr;
@@ -81,6 +82,7 @@ struct Form
         play = d->findChild<QPushButton*>(QStringLiteral("pushButtonPlaySound"));
         cancel = d->findChild<QPushButton*>(QStringLiteral("pushButtonCancel"));
         create = d->findChild<QPushButton*>(QStringLiteral("pushButtonCreate"));
+        clearBirthDate = d->findChild<QPushButton*>(QStringLiteral("pushButtonClearDateOfBirth"));
         sexGroup = d->findChild<QButtonGroup*>(QStringLiteral("buttonGroupSex"));
         spuGroup = d->findChild<QButtonGroup*>(QStringLiteral("buttonGroupSPU"));
         variantGroup = d->findChild<QButtonGroup*>(QStringLiteral("buttonGroupVariant"));
@@ -91,8 +93,8 @@ struct Form
     bool complete() const
     {
         return name && birthDate && emptyBirthDate && male && female && spuYes && spuNo && spuUnknown && basic
-            && repeated && trialNo && trialYes && administration && note && play && cancel && create && sexGroup
-            && spuGroup && variantGroup && trialGroup && buttonRow;
+            && repeated && trialNo && trialYes && administration && note && play && cancel && create && clearBirthDate
+            && sexGroup && spuGroup && variantGroup && trialGroup && buttonRow;
     }
 
     // Shown and active, so that focus changes reach the dialog.
@@ -189,6 +191,11 @@ private slots:
     void modifySavesChanges();
     void closedTestIsReadOnly_data();
     void closedTestIsReadOnly();
+    void clearingTheBirthDate_data();
+    void clearingTheBirthDate();
+    void storedBirthDateOutsideTheWindowIsRed();
+    void returnPressesTheFocusedButton_data();
+    void returnPressesTheFocusedButton();
 
     void soundButtonFollowsPlayer();
     void cancelStopsSound();
@@ -356,12 +363,13 @@ void TestCreateTestDialog::tabOrderFollowsTheRows()
     Form form;
     QVERIFY(form.complete());
     const QStringList expected{ QStringLiteral("lineEditName"), QStringLiteral("dateEditDateOfBirth"),
-        QStringLiteral("emptyDateOfBirth"), QStringLiteral("radioButtonSex1"), QStringLiteral("radioButtonSex2"),
-        QStringLiteral("radioButtonSPU1"), QStringLiteral("radioButtonSPU2"), QStringLiteral("radioButtonSPU3"),
-        QStringLiteral("radioButtonVariant1"), QStringLiteral("radioButtonVariant2"),
-        QStringLiteral("radioButtonTrialNo"), QStringLiteral("radioButtonTrialYes"),
-        QStringLiteral("dateTimeEditAdministration"), QStringLiteral("textEditNote"),
-        QStringLiteral("pushButtonPlaySound"), QStringLiteral("pushButtonCancel"), QStringLiteral("pushButtonCreate") };
+        QStringLiteral("emptyDateOfBirth"), QStringLiteral("pushButtonClearDateOfBirth"),
+        QStringLiteral("radioButtonSex1"), QStringLiteral("radioButtonSex2"), QStringLiteral("radioButtonSPU1"),
+        QStringLiteral("radioButtonSPU2"), QStringLiteral("radioButtonSPU3"), QStringLiteral("radioButtonVariant1"),
+        QStringLiteral("radioButtonVariant2"), QStringLiteral("radioButtonTrialNo"),
+        QStringLiteral("radioButtonTrialYes"), QStringLiteral("dateTimeEditAdministration"),
+        QStringLiteral("textEditNote"), QStringLiteral("pushButtonPlaySound"), QStringLiteral("pushButtonCancel"),
+        QStringLiteral("pushButtonCreate") };
     QStringList order;
     QWidget* widget = form.name;
     do {
@@ -393,6 +401,14 @@ void TestCreateTestDialog::nameEnablesCreate()
     QTest::keyClick(form.name, Qt::Key_Backspace);
     QVERIFY(form.name->text().isEmpty());
     QVERIFY(!form.create->isEnabled());
+
+    // A name of spaces is no name, as at the sign-in; Return does not accept it.
+    QTest::keyClicks(form.name, QStringLiteral("   "));
+    QVERIFY(!form.create->isEnabled());
+    QTest::keyClick(form.name, Qt::Key_Return);
+    QVERIFY(form.dialog->isVisible());
+    QTest::keyClicks(form.name, QStringLiteral("J"));
+    QVERIFY(form.create->isEnabled());
     QTest::keyClicks(form.name, QStringLiteral("J"));
     QVERIFY(form.create->isEnabled());
 
@@ -408,18 +424,17 @@ void TestCreateTestDialog::birthYearWindow_data()
     QTest::addColumn<bool>("shown");
     QTest::addColumn<bool>("allowed");
     const QDate today = QDate::currentDate();
-    const int year = today.year();
     for (bool shown : { true, false }) {
         const char* where = shown ? "shown" : "hidden";
-        QTest::addRow("15 years ago, %s", where) << today.addYears(-15) << shown << true;
-        QTest::addRow("60 years ago, %s", where) << today.addYears(-60) << shown << true;
-        QTest::addRow("14 years ago, %s", where) << today.addYears(-14) << shown << false;
-        QTest::addRow("61 years ago, %s", where) << today.addYears(-61) << shown << false;
-        // Only the years count, not the day within the year.
-        QTest::addRow("31 Dec, 15 years ago, %s", where) << QDate(year - 15, 12, 31) << shown << true;
-        QTest::addRow("1 Jan, 60 years ago, %s", where) << QDate(year - 60, 1, 1) << shown << true;
-        QTest::addRow("1 Jan, 14 years ago, %s", where) << QDate(year - 14, 1, 1) << shown << false;
-        QTest::addRow("31 Dec, 61 years ago, %s", where) << QDate(year - 61, 12, 31) << shown << false;
+        // A hidden editor stands for a birth date that is not entered, which
+        // is never refused.
+        QTest::addRow("3 years ago today, %s", where) << today.addYears(-3) << shown << true;
+        QTest::addRow("100 years ago today, %s", where) << today.addYears(-100) << shown << true;
+        QTest::addRow("a school child, %s", where) << today.addYears(-8).addDays(-40) << shown << true;
+        QTest::addRow("3 years ago tomorrow, %s", where) << today.addYears(-3).addDays(1) << shown << !shown;
+        QTest::addRow("100 years and a day ago, %s", where) << today.addYears(-100).addDays(-1) << shown << !shown;
+        QTest::addRow("a baby, %s", where) << today.addMonths(-7) << shown << !shown;
+        QTest::addRow("tomorrow, %s", where) << today.addDays(1) << shown << !shown;
     }
 }
 
@@ -444,8 +459,8 @@ void TestCreateTestDialog::birthYearWindow()
     if (shown) {
         QCOMPARE(isRed(form.birthDate), !allowed);
     } else {
-        // A change of the hidden editor leaves its colours alone; editing the
-        // name checks the hidden date too.
+        // A change of the hidden editor leaves its colours alone, and the
+        // birth date that is not entered never holds the dialog back.
         QVERIFY(hasDefaultPalette(form.birthDate));
         QTest::keyClicks(form.name, QStringLiteral("a"));
         QCOMPARE(form.create->isEnabled(), allowed);
@@ -534,9 +549,15 @@ void TestCreateTestDialog::enterAcceptsOnlyWhenEnabled()
     QVERIFY(form.dialog->isVisible());
     QVERIFY(store()->tests().isEmpty());
 
-    // A refused birth year keeps Enter from accepting too.
+    // A refused birth date keeps Enter from accepting too.
     form.name->setText(QStringLiteral("Jan Novák"));
-    form.birthDate->setDate(QDate::currentDate().addYears(-10));
+    if (!form.birthDate->isVisible()) {
+        QTest::mouseClick(form.emptyBirthDate, Qt::LeftButton);
+        QTRY_VERIFY(form.birthDate->isVisible());
+        target->setFocus();
+        QTRY_VERIFY(target->hasFocus());
+    }
+    form.birthDate->setDate(QDate::currentDate().addYears(-2));
     QVERIFY(!form.create->isEnabled());
     QTest::keyClick(target, Qt::Key(key));
     QVERIFY(form.dialog->isVisible());
@@ -895,14 +916,15 @@ void TestCreateTestDialog::closedTestIsReadOnly()
     QCOMPARE(form.cancel->geometry().right(), form.buttonRow->geometry().right());
     QCOMPARE(form.cancel->width(), 150);
 
-    // Clicking the birth date does nothing; Enter in the dialog neither.
+    // Clicking the birth date does nothing; there is nothing to clear either.
     QTest::mouseClick(form.emptyBirthDate, Qt::LeftButton);
     QCOMPARE(form.birthDate->isVisible(), birthDate.isValid());
-    QTest::keyClick(form.dialog.get(), Qt::Key_Return);
-    QVERIFY(form.dialog->isVisible());
+    QVERIFY(!form.clearBirthDate->isVisible());
 
-    QTest::mousePress(form.cancel, Qt::LeftButton);
-    QTest::mouseRelease(form.cancel, Qt::LeftButton);
+    // Return on the focused "Zavřít" closes the dialog, as Space does.
+    form.cancel->setFocus();
+    QTRY_VERIFY(form.cancel->hasFocus());
+    QTest::keyClick(form.cancel, Qt::Key_Return);
     QVERIFY(!form.dialog->isVisible());
     QCOMPARE(form.dialog->result(), int(QDialog::Rejected));
     QFile file(testFile(test->guid()));
@@ -973,5 +995,115 @@ void TestCreateTestDialog::cancelStopsSound()
 }
 
 KORVAN_TEST_MAIN(TestCreateTestDialog)
+
+void TestCreateTestDialog::clearingTheBirthDate_data()
+{
+    QTest::addColumn<QDate>("stored"); // invalid: create mode
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<QDate>("expected");
+    const QDate stored(QDate::currentDate().year() - 9, 4, 12);
+    QTest::newRow("new test") << QDate() << true << QDate();
+    QTest::newRow("stored date cleared and saved") << stored << true << QDate();
+    QTest::newRow("stored date cleared, then cancelled") << stored << false << stored;
+}
+
+void TestCreateTestDialog::clearingTheBirthDate()
+{
+    QFETCH(QDate, stored);
+    QFETCH(bool, accept);
+    QFETCH(QDate, expected);
+
+    SPUTest* test = stored.isValid() ? addStoredTest(2, stored) : nullptr;
+    Form form(test);
+    QVERIFY(form.complete());
+    QVERIFY(form.showActive());
+    if (!test) {
+        typeText(form.name, QStringLiteral("Ota Krátký"));
+        QTest::mouseClick(form.emptyBirthDate, Qt::LeftButton);
+        QTRY_VERIFY(form.birthDate->isVisible());
+        // A refused date is cleared as well; the red goes with it.
+        form.birthDate->setDate(QDate::currentDate().addYears(-1));
+        QVERIFY(!form.create->isEnabled());
+        QVERIFY(isRed(form.birthDate));
+    }
+    QVERIFY(form.birthDate->isVisible());
+    QVERIFY(form.clearBirthDate->isVisible());
+
+    form.press(form.clearBirthDate);
+    QVERIFY(!form.birthDate->isVisible());
+    QVERIFY(form.emptyBirthDate->isVisible());
+    QVERIFY(!form.clearBirthDate->isVisible());
+    QVERIFY(hasDefaultPalette(form.birthDate));
+    QVERIFY(form.create->isEnabled());
+    // The focus went on, not back to the empty field, which would reveal the
+    // editor again.
+    QVERIFY(!form.emptyBirthDate->hasFocus());
+
+    form.press(accept ? form.create : form.cancel);
+    QVERIFY(!form.dialog->isVisible());
+    if (!test) {
+        QCOMPARE(store()->tests().size(), 1);
+        test = store()->tests().first();
+    }
+    QCOMPARE(test->birthDate(), expected);
+    if (accept)
+        QCOMPARE(onDisk(test->guid()).contains(QStringLiteral("birthDate")), expected.isValid());
+}
+
+void TestCreateTestDialog::storedBirthDateOutsideTheWindowIsRed()
+{
+    // Stored by an earlier version, or edited on disk: a child of one year.
+    const QDate stored = QDate::currentDate().addYears(-1);
+    SPUTest* test = addStoredTest(2, stored);
+    Form form(test);
+    QVERIFY(form.complete());
+    QVERIFY(form.showActive());
+    QCOMPARE(form.birthDate->date(), stored);
+    QVERIFY(isRed(form.birthDate));
+    QVERIFY(!form.create->isEnabled());
+
+    // A date inside the window takes the mark away.
+    form.birthDate->setDate(QDate::currentDate().addYears(-7));
+    QVERIFY(hasDefaultPalette(form.birthDate));
+    QVERIFY(form.create->isEnabled());
+    form.birthDate->setDate(stored);
+    QVERIFY(isRed(form.birthDate));
+    QVERIFY(!form.create->isEnabled());
+}
+
+void TestCreateTestDialog::returnPressesTheFocusedButton_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("result");
+    QTest::newRow("Return on Založit") << QStringLiteral("pushButtonCreate") << int(Qt::Key_Return)
+                                       << int(QDialog::Accepted);
+    QTest::newRow("keypad Enter on Založit")
+        << QStringLiteral("pushButtonCreate") << int(Qt::Key_Enter) << int(QDialog::Accepted);
+    QTest::newRow("Return on Storno") << QStringLiteral("pushButtonCancel") << int(Qt::Key_Return)
+                                      << int(QDialog::Rejected);
+}
+
+void TestCreateTestDialog::returnPressesTheFocusedButton()
+{
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(int, result);
+
+    Form form;
+    QVERIFY(form.complete());
+    QVERIFY(form.showActive());
+    auto* target = form.dialog->findChild<QPushButton*>(button);
+    QVERIFY(target);
+    const Qt::KeyboardModifiers modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+
+    form.name->setText(QStringLiteral("Ema Dlouhá"));
+    target->setFocus();
+    QTRY_VERIFY(target->hasFocus());
+    QTest::keyClick(target, Qt::Key(key), modifiers);
+    QVERIFY(!form.dialog->isVisible());
+    QCOMPARE(form.dialog->result(), result);
+    QCOMPARE(store()->tests().size(), result == QDialog::Accepted ? 1 : 0);
+}
 
 #include "tst_createtestdialog.moc"

@@ -9,6 +9,7 @@
 #include "SPUTopBarWidget.h"
 #include "SPUUtilities.h"
 
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFrame>
@@ -145,25 +146,40 @@ void TestMainWindow::startsOnTheSignInPage()
 void TestMainWindow::pageTable_data()
 {
     QTest::addColumn<int>("page");
-    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("status"); // -1: no current test
     QTest::addColumn<QString>("title");
-    QTest::addColumn<QString>("left");
-    QTest::addColumn<QString>("right");
+    QTest::addColumn<QString>("left"); // null: no left button
+    QTest::addColumn<QString>("right"); // null: no right button
+    QTest::addColumn<QColor>("leftColor");
+    QTest::addColumn<QColor>("rightColor");
+    QTest::addColumn<bool>("logo");
     QTest::addColumn<QColor>("line");
     QTest::addColumn<int>("width");
     const QString n = QStringLiteral("Eva Malá");
+    const QColor none;
+    QTest::newRow("sign-in") << 0 << -1 << QStringLiteral("Přihlášení") << QString() << QString() << none << none
+                             << true << SPUColors::purple() << 1;
     QTest::newRow("overview") << 1 << -1 << QStringLiteral("Jan Novák - Přehled testů") << QString()
-                              << QStringLiteral("Odhlásit se") << SPUColors::purple() << 1;
-    QTest::newRow("new test") << 2 << 0 << n + QStringLiteral(" - Administrace") << QString() << QString()
+                              << QStringLiteral("Odhlásit se") << none << SPUColors::purple() << true
+                              << SPUColors::purple() << 1;
+    QTest::newRow("new test") << 2 << 0 << n + QStringLiteral(" - Administrace") << QStringLiteral("")
+                              << QStringLiteral("") << SPUColors::red() << SPUColors::green() << false
                               << SPUColors::purple() << 1;
     QTest::newRow("ongoing") << 2 << 1 << n + QStringLiteral(" - Administrace") << QStringLiteral("Přerušit")
-                             << QStringLiteral("Ukončit") << SPUColors::red() << 3;
+                             << QStringLiteral("Ukončit") << SPUColors::red() << SPUColors::green() << false
+                             << SPUColors::red() << 3;
     QTest::newRow("to check") << 2 << 2 << n + QStringLiteral(" - Kontrola") << QStringLiteral("Přerušit")
-                              << QStringLiteral("Uzavřít") << SPUColors::yellow() << 3;
+                              << QStringLiteral("Uzavřít") << SPUColors::red() << SPUColors::green() << false
+                              << SPUColors::yellow() << 3;
     QTest::newRow("closed") << 2 << 3 << n + QStringLiteral(" - Prohlížení") << QStringLiteral("Zavřít")
-                            << QStringLiteral("Odeslat") << SPUColors::green() << 3;
+                            << QStringLiteral("Odeslat") << SPUColors::red() << SPUColors::green() << false
+                            << SPUColors::green() << 3;
     QTest::newRow("sent") << 2 << 4 << n + QStringLiteral(" - Prohlížení") << QStringLiteral("Zavřít")
-                          << QStringLiteral("Odeslat znovu") << SPUColors::blue() << 3;
+                          << QStringLiteral("Odeslat znovu") << SPUColors::red() << SPUColors::green() << false
+                          << SPUColors::blue() << 3;
+    // The about page leaves the line as the page before had it.
+    QTest::newRow("about") << 4 << -1 << QStringLiteral("O aplikaci") << QStringLiteral("Zpět") << QString()
+                           << SPUColors::purple() << none << false << SPUColors::purple() << 1;
 }
 
 void TestMainWindow::pageTable()
@@ -173,6 +189,9 @@ void TestMainWindow::pageTable()
     QFETCH(QString, title);
     QFETCH(QString, left);
     QFETCH(QString, right);
+    QFETCH(QColor, leftColor);
+    QFETCH(QColor, rightColor);
+    QFETCH(bool, logo);
     QFETCH(QColor, line);
     QFETCH(int, width);
     signIn(QStringLiteral("jan novák"), QStringLiteral("heslo"));
@@ -188,18 +207,18 @@ void TestMainWindow::pageTable()
     auto* lineFrame = m_window->topBar()->findChild<QFrame*>("line");
     QCOMPARE(lineFrame->palette().color(QPalette::WindowText), line);
     QCOMPARE(lineFrame->lineWidth(), width);
+    QVERIFY(m_window->topBar()->findChild<QWidget*>("logo")->isVisible() == logo);
     QPushButton* leftButton = button("pushButtonLeft");
     QPushButton* rightButton = button("pushButtonRight");
-    QCOMPARE(rightButton->isVisible(), true);
-    QCOMPARE(rightButton->text(), right);
-    QCOMPARE(leftButton->isVisible(), page == 2);
-    if (page == 2) {
+    QCOMPARE(leftButton->isVisible(), !left.isNull());
+    QCOMPARE(rightButton->isVisible(), !right.isNull());
+    if (!left.isNull()) {
         QCOMPARE(leftButton->text(), left);
-        QCOMPARE(leftButton->palette().color(QPalette::ButtonText), SPUColors::red());
-        QCOMPARE(rightButton->palette().color(QPalette::ButtonText), SPUColors::green());
-    } else {
-        QCOMPARE(rightButton->palette().color(QPalette::ButtonText), SPUColors::purple());
-        QVERIFY(m_window->topBar()->findChild<QWidget*>("logo")->isVisible());
+        QCOMPARE(leftButton->palette().color(QPalette::ButtonText), leftColor);
+    }
+    if (!right.isNull()) {
+        QCOMPARE(rightButton->text(), right);
+        QCOMPARE(rightButton->palette().color(QPalette::ButtonText), rightColor);
     }
 }
 
@@ -248,7 +267,7 @@ void TestMainWindow::buttonsReachTheirSlotOnce()
         QCOMPARE(answerer.title(), boxTitle);
         QCOMPARE(answerer.buttonTexts().size(), 2);
         QCOMPARE(answerer.buttonRole(QStringLiteral("Zpět")), int(QMessageBox::RejectRole));
-        QTest::qWait(50);
+        // The question ran modally inside the click and is closed now.
         QVERIFY(!QApplication::activeModalWidget());
         QCOMPARE(test->status(), status);
         QCOMPARE(m_window->pages()->currentIndex(), int(MainWindow::AdministrationPage));
@@ -298,8 +317,8 @@ void TestMainWindow::signInAsNewAndReturningExaminer()
     field("lineEditPassword")->setText(QStringLiteral("kočka"));
     ModalAnswerer none;
     none.clickButton(QStringLiteral("Zpět"));
+    // The sign-in runs inside the key press: a question would have come.
     QTest::keyClick(field("lineEditUserName"), Qt::Key_Enter);
-    QTest::qWait(50);
     QVERIFY(!none.answered());
     QCOMPARE(m_window->pages()->currentIndex(), int(MainWindow::OverviewPage));
     QCOMPARE(spuApp->probator()->guid(), guid);
@@ -372,8 +391,10 @@ void TestMainWindow::protocolCopiesAreTimeStamped()
     QVERIFY(pdf.open(QIODevice::WriteOnly));
     pdf.write("%PDF-1.4 protocol");
     pdf.close();
+    const qint64 firstCopy = QDateTime::currentMSecsSinceEpoch();
     m_window->showTestProtocol(test->guid());
-    QTest::qWait(5);
+    // The copies are named by the millisecond they are made in.
+    QTRY_VERIFY(QDateTime::currentMSecsSinceEpoch() > firstCopy + 1);
     m_window->showTestProtocol(test->guid());
     QCOMPARE(m_urls.urls.size(), 2);
     QVERIFY(m_urls.urls.at(0) != m_urls.urls.at(1));
@@ -522,6 +543,17 @@ void TestMainWindow::aboutAndBack()
         QCOMPARE(m_window->pages()->currentIndex(), int(MainWindow::AboutPage));
     }
     QCOMPARE(clickable, 3);
+
+    // Escape leaves the about screen too: the focus is on it once it shows.
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QWidget* about = m_window->pages()->widget(MainWindow::AboutPage);
+    QTRY_VERIFY(about->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(m_window->pages()->currentIndex(), int(MainWindow::LoginPage));
+    // Elsewhere Escape does nothing of the kind.
+    QTest::keyClick(m_window->pages()->currentWidget(), Qt::Key_Escape);
+    QCOMPARE(m_window->pages()->currentIndex(), int(MainWindow::LoginPage));
 }
 
 KORVAN_TEST_MAIN(TestMainWindow)

@@ -101,6 +101,8 @@ private slots:
     void pressFeedback();
     void line();
     void logoPosition();
+    void captionShowsMarkupAsText_data();
+    void captionShowsMarkupAsText();
 
 private:
     QWidget* m_window = nullptr;
@@ -183,6 +185,30 @@ void TestTopBar::parts()
     QCOMPARE(p.caption->text(), QStringLiteral("Přihlášení"));
     QCOMPARE(p.left->text(), QStringLiteral("Přerušit"));
     QCOMPARE(p.right->text(), QStringLiteral("Ukončit"));
+}
+
+void TestTopBar::captionShowsMarkupAsText_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("heading") << QStringLiteral("<h1>Eva</h1> - Přehled testů");
+    QTest::newRow("bold and entity") << QStringLiteral("<b>Jan</b> &amp; Petr - Administrace");
+    QTest::newRow("image") << QStringLiteral("<img src=\"x.png\">Ota - Kontrola");
+}
+
+void TestTopBar::captionShowsMarkupAsText()
+{
+    // A proband's name is shown as typed, never read as markup: the caption
+    // is one line of the caption font, whatever the name holds.
+    QFETCH(QString, name);
+    const BarParts p = partsOf(*m_bar);
+    QVERIFY(p.complete());
+    m_bar->setCaption(QStringLiteral("Eva - Přehled testů"));
+    const int plainHeight = p.caption->sizeHint().height();
+    m_bar->setCaption(name);
+    QCOMPARE(p.caption->text(), name);
+    QCOMPARE(p.caption->textFormat(), Qt::PlainText);
+    QCOMPARE(p.caption->sizeHint().height(), plainHeight);
+    QVERIFY(p.caption->sizeHint().width() >= QFontMetrics(p.caption->font()).horizontalAdvance(name));
 }
 
 void TestTopBar::configurations_data()

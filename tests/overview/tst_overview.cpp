@@ -13,12 +13,19 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 
+#include "SPUTestEditCellWidget.h"
+
 #include <QDir>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QStackedWidget>
+
+#include <algorithm>
 
 class TestOverview : public QObject
 {
@@ -32,6 +39,7 @@ private slots:
     void countsAndFilters();
     void searchIgnoresDiacriticsAndDisablesFilters_data();
     void searchIgnoresDiacriticsAndDisablesFilters();
+    void statusChangeRemovesTheRow_data();
     void statusChangeRemovesTheRow();
     void creatingATestSwitchesToOngoing();
     void newCircleOpensTheDialogOnce();
@@ -41,6 +49,16 @@ private slots:
     void doubleClickAndEnterOpenTheTest();
     void sendQuestion();
     void headerIndicatorAndColumnWidths();
+    void searchFieldHasTheFocusAfterEachSignIn();
+    void namesSortByCzechCollation();
+    void disabledCirclesLookDisabled();
+
+    // Many rows: cell widgets exist only for the rows in view.
+    void guidOfRowsScrolledIntoView_data();
+    void guidOfRowsScrolledIntoView();
+    void longPressOnARowNeverInViewBefore();
+    void deleteOnTheLastRow();
+    void modifyingATestOutOfView();
 
 private:
     SPUCirclePushButton* circle(const char* name) const { return m_overview->findChild<SPUCirclePushButton*>(name); }
@@ -48,6 +66,12 @@ private:
     QStringList shownNames() const;
     SPUTest* addTest(const QString& name, int status);
     void signIn(const QString& name);
+    // Puts `count` tests on disk ("Proband 000" ...; statuses 1 to 4 in
+    // turn) and shows them, as a sign-in would.
+    void showManyTests(int count);
+    // Checks that every cell widget in view carries its row's test and
+    // stands on its row; returns how many there are.
+    int checkBoundCellWidgets();
 
     MainWindow* m_window = nullptr;
     SPUOverViewWidget* m_overview = nullptr;
@@ -230,9 +254,11 @@ void TestOverview::searchIgnoresDiacriticsAndDisablesFilters()
     QVERIFY(circle("circleNew")->isEnabled());
     QCOMPARE(found.isEmpty(), m_overview->findChild<QWidget*>("widgetNoTestsHint")->isVisible());
 
-    // A refresh while searching does not bring back the old filter.
+    // A refresh while searching keeps to the keyword in the field.
     addTest(QStringLiteral("Zdeněk Nový"), 2);
-    QCOMPARE(m_overview->model()->rowCount(), 4);
+    QCOMPARE(search->text(), keyword);
+    QCOMPARE(shownNames(), found);
+    QCOMPARE(circle("circleToCheck")->text(), QStringLiteral("1"));
 
     search->clear();
     QCOMPARE(m_overview->model()->rowCount(), 4);
@@ -245,17 +271,35 @@ void TestOverview::searchIgnoresDiacriticsAndDisablesFilters()
     QCOMPARE(search->text(), QString());
 }
 
+void TestOverview::statusChangeRemovesTheRow_data()
+{
+    QTest::addColumn<bool>("filtered");
+    QTest::newRow("filtered to closed tests: the row goes") << true;
+    QTest::newRow("unfiltered list: the row stays") << false;
+}
+
 void TestOverview::statusChangeRemovesTheRow()
 {
+    QFETCH(bool, filtered);
     SPUTest* closed = addTest(QStringLiteral("Uzavřený"), 3);
     addTest(QStringLiteral("Jiný uzavřený"), 3);
-    QTest::mouseClick(circle("circleFinished"), Qt::LeftButton);
-    if (QMessageBox* box = m_overview->sendMessageBox())
-        box->close();
+    if (filtered) {
+        QTest::mouseClick(circle("circleFinished"), Qt::LeftButton);
+        if (QMessageBox* box = m_overview->sendMessageBox())
+            box->close();
+    }
     QCOMPARE(m_overview->model()->rowCount(), 2);
     spuApp->testManager()->reopenTestOfGuid(closed->guid());
-    QCOMPARE(m_overview->model()->rowCount(), 1);
-    QVERIFY(SPUTableView::guidOfRow(table(), 0) != closed->guid());
+    QCOMPARE(m_overview->model()->rowCount(), filtered ? 1 : 2);
+    int reopenedRow = -1;
+    for (int row = 0; row < m_overview->model()->rowCount(); ++row) {
+        if (SPUTableView::guidOfRow(table(), row) == closed->guid())
+            reopenedRow = row;
+    }
+    QCOMPARE(reopenedRow >= 0, !filtered);
+    if (!filtered)
+        QCOMPARE(m_overview->model()->item(reopenedRow, SPUTestTableModel::StatusColumn)->text(),
+            SPUTestTableModel::statusText(SPUTest::ToCheck));
     QCOMPARE(circle("circleFinished")->text(), QStringLiteral("1"));
     QCOMPARE(circle("circleToCheck")->text(), QStringLiteral("1"));
 }
@@ -285,8 +329,9 @@ void TestOverview::newCircleOpensTheDialogOnce()
     ModalAnswerer answerer;
     answerer.setRepeating(true);
     answerer.pressEscape();
+    // The dialog runs modally inside the click: a second one would have
+    // been answered by now as well.
     QTest::mouseClick(circle("circleNew"), Qt::LeftButton);
-    QTest::qWait(50);
     QCOMPARE(answerer.answerCount(), 1);
     QCOMPARE(answerer.title(), QStringLiteral("Nový test"));
     QVERIFY(!circle("circleNew")->isChecked());
@@ -316,7 +361,8 @@ void TestOverview::longPressReopensAClosedTest()
     const QRect cell = table()->visualRect(m_overview->model()->index(0, 0));
     QTest::mousePress(table()->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
     QTRY_VERIFY_WITH_TIMEOUT(answerer.answered() || answer.isEmpty(), 3000);
-    QTest::qWait(150);
+    // The timer stops itself when it has fired.
+    QTRY_VERIFY(!table()->pressTimer()->isActive());
     QTest::mouseRelease(table()->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
     QCOMPARE(answerer.answered(), !answer.isEmpty());
     if (answerer.answered()) {
@@ -338,7 +384,7 @@ void TestOverview::deleteKeyAsksAndDeletes()
     answerer.clickButton(QStringLiteral("Yes"));
     QTest::keyClick(table(), Qt::Key_Delete);
     QVERIFY(answerer.answered());
-    QCOMPARE(answerer.text(), QStringLiteral("Smazat test?"));
+    QVERIFY(answerer.text().startsWith(QStringLiteral("Smazat test Ke smazání (")));
     QCOMPARE(spuApp->testManager()->testOfGuid(guid), nullptr);
     QCOMPARE(m_overview->model()->rowCount(), 0);
     QVERIFY(m_overview->findChild<QWidget*>("widgetNoTestsHint")->isVisible());
@@ -432,8 +478,14 @@ void TestOverview::headerIndicatorAndColumnWidths()
     QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
         QPoint(header->sectionViewportPosition(4) + 5, header->height() / 2));
     QVERIFY(!header->isSortIndicatorShown());
+    // A refill keeps it hidden.
+    addTest(QStringLiteral("C"), 3);
+    QCOMPARE(m_overview->model()->rowCount(), 3);
+    QVERIFY(!header->isSortIndicatorShown());
     QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
         QPoint(header->sectionViewportPosition(0) + 5, header->height() / 2));
+    QVERIFY(header->isSortIndicatorShown());
+    addTest(QStringLiteral("D"), 3);
     QVERIFY(header->isSortIndicatorShown());
 
     for (int column = 0; column < 5; ++column)
@@ -445,6 +497,250 @@ void TestOverview::headerIndicatorAndColumnWidths()
         sum += header->sectionSize(column);
     QVERIFY2(qAbs(sum - table()->width()) <= 5, qPrintable(QStringLiteral("%1 vs %2").arg(sum).arg(table()->width())));
     QVERIFY(header->sectionSize(4) > header->sectionSize(0));
+}
+
+void TestOverview::showManyTests(int count)
+{
+    for (int n = 0; n < count; ++n) {
+        SPUTest test(spuApp->probator(), nullptr);
+        test.setName(QStringLiteral("Proband %1").arg(n, 3, 10, QLatin1Char('0')));
+        test.setStatus(1 + n % 4);
+        QVERIFY(test.save(spuApp->testsPath()));
+    }
+    spuApp->testManager()->loadTests();
+    m_overview->testListChanged();
+    QCOMPARE(m_overview->model()->rowCount(), count);
+    // The table grows to the window once the layout has run.
+    QTRY_VERIFY(table()->viewport()->height() > 200);
+}
+
+int TestOverview::checkBoundCellWidgets()
+{
+    QHash<QString, QString> nameOfGuid;
+    for (SPUTest* test : spuApp->testManager()->tests())
+        nameOfGuid.insert(test->guid(), test->name());
+    int bound = 0;
+    const int first = table()->rowAt(0);
+    const int last = table()->rowAt(table()->viewport()->height() - 1);
+    for (int row = 0; row < m_overview->model()->rowCount(); ++row) {
+        SPUTestEditCellWidget* cell = SPUTableView::cellWidgetOfRow(table(), row);
+        const bool inView = row >= first && (last < 0 || row <= last);
+        if (inView)
+            [&] { QVERIFY2(cell, qPrintable(QStringLiteral("row %1").arg(row))); }();
+        if (!cell)
+            continue;
+        ++bound;
+        const QString guid = SPUTableView::guidOfRow(table(), row);
+        [&] {
+            QCOMPARE(cell->guid(), guid);
+            QCOMPARE(nameOfGuid.value(guid), m_overview->model()->item(row, 0)->text());
+            QCOMPARE(cell->geometry(), table()->visualRect(m_overview->model()->index(row, 4)));
+            QVERIFY(cell->isVisible());
+        }();
+    }
+    return bound;
+}
+
+void TestOverview::searchFieldHasTheFocusAfterEachSignIn()
+{
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    auto* search = m_overview->findChild<QLineEdit*>("lineEditSearch");
+    QTRY_VERIFY(search->hasFocus());
+    // The focus wanders off, to a circle, and the examiner signs out.
+    circle("circleOngoing")->setFocus();
+    QTRY_VERIFY(circle("circleOngoing")->hasFocus());
+    m_window->logout();
+    QTRY_VERIFY(!search->hasFocus());
+    signIn(QStringLiteral("Jan Novák"));
+    QTRY_VERIFY(search->hasFocus());
+}
+
+void TestOverview::namesSortByCzechCollation()
+{
+    const QStringList czechOrder{ QStringLiteral("Adam"), QStringLiteral("Cyril"), QStringLiteral("Čeněk"),
+        QStringLiteral("Hana"), QStringLiteral("Chrudoš"), QStringLiteral("Řehoř"), QStringLiteral("Šimon"),
+        QStringLiteral("Zdeněk"), QStringLiteral("Žofie") };
+    for (int i = czechOrder.size() - 1; i >= 0; --i)
+        addTest(czechOrder.at(i), 1);
+    const auto shownInOrder = [this] {
+        QStringList names;
+        for (int row = 0; row < m_overview->model()->rowCount(); ++row)
+            names << m_overview->model()->item(row, 0)->text();
+        return names;
+    };
+    table()->sortByColumn(SPUTestTableModel::NameColumn, Qt::AscendingOrder);
+    QCOMPARE(shownInOrder(), czechOrder);
+    table()->sortByColumn(SPUTestTableModel::NameColumn, Qt::DescendingOrder);
+    QStringList reversed = czechOrder;
+    std::reverse(reversed.begin(), reversed.end());
+    QCOMPARE(shownInOrder(), reversed);
+    // A refill sorts the same way.
+    addTest(QStringLiteral("Čestmír"), 1);
+    QCOMPARE(shownInOrder().indexOf(QStringLiteral("Čestmír")), shownInOrder().indexOf(QStringLiteral("Čeněk")) - 1);
+}
+
+void TestOverview::disabledCirclesLookDisabled()
+{
+    SPUCirclePushButton* ongoing = circle("circleOngoing");
+    const QImage enabled = ongoing->grab().toImage();
+    m_overview->findChild<QLineEdit*>("lineEditSearch")->insert(QStringLiteral("x"));
+    QVERIFY(!ongoing->isEnabled());
+    const QImage disabled = ongoing->grab().toImage();
+    QVERIFY(enabled != disabled);
+    // The red of the circle fades towards the background.
+    const QPoint inside(20, ongoing->height() / 2 - 30);
+    const QColor red = enabled.pixelColor(inside);
+    const QColor faded = disabled.pixelColor(inside);
+    QVERIFY2(faded.red() > red.red() || faded.green() > red.green() + 40,
+        qPrintable(QStringLiteral("%1 vs %2").arg(red.name(), faded.name())));
+    m_overview->findChild<QLineEdit*>("lineEditSearch")->clear();
+    QCOMPARE(ongoing->grab().toImage(), enabled);
+}
+
+void TestOverview::guidOfRowsScrolledIntoView_data()
+{
+    QTest::addColumn<QString>("arrangement");
+    QTest::newRow("sorted by name, descending") << QStringLiteral("name descending");
+    QTest::newRow("sorted by name, ascending") << QStringLiteral("name ascending");
+    QTest::newRow("sorted by status") << QStringLiteral("status");
+    QTest::newRow("filtered to closed tests") << QStringLiteral("filter");
+    QTest::newRow("searched") << QStringLiteral("search");
+}
+
+void TestOverview::guidOfRowsScrolledIntoView()
+{
+    QFETCH(QString, arrangement);
+    showManyTests(300);
+    QVERIFY(checkBoundCellWidgets() > 0);
+    if (arrangement == QLatin1String("name descending")) {
+        table()->sortByColumn(SPUTestTableModel::NameColumn, Qt::DescendingOrder);
+    } else if (arrangement == QLatin1String("name ascending")) {
+        table()->sortByColumn(SPUTestTableModel::NameColumn, Qt::AscendingOrder);
+    } else if (arrangement == QLatin1String("status")) {
+        table()->sortByColumn(SPUTestTableModel::StatusColumn, Qt::AscendingOrder);
+    } else if (arrangement == QLatin1String("filter")) {
+        QTest::mouseClick(circle("circleFinished"), Qt::LeftButton);
+        if (QMessageBox* box = m_overview->sendMessageBox())
+            box->close();
+        QCOMPARE(m_overview->model()->rowCount(), 75);
+    } else {
+        m_overview->findChild<QLineEdit*>("lineEditSearch")->insert(QStringLiteral("Proband 1"));
+        QCOMPARE(m_overview->model()->rowCount(), 100);
+    }
+    const int inViewAtTop = checkBoundCellWidgets();
+    QVERIFY(inViewAtTop > 0);
+
+    // Scrolled half-way and to the end: the rows that came into view carry
+    // their own tests, and the view made no widgets beyond the ones in view.
+    table()->verticalScrollBar()->setValue(table()->verticalScrollBar()->maximum() / 2);
+    QVERIFY(checkBoundCellWidgets() > 0);
+    table()->scrollToBottom();
+    const int last = m_overview->model()->rowCount() - 1;
+    QVERIFY(SPUTableView::cellWidgetOfRow(table(), last));
+    QVERIFY(!SPUTableView::cellWidgetOfRow(table(), 0));
+    QVERIFY(checkBoundCellWidgets() > 0);
+    QVERIFY2(table()->cellWidgetPoolSize() <= inViewAtTop + 2 * SPUTableView::cellWidgetMargin + 2,
+        qPrintable(QString::number(table()->cellWidgetPoolSize())));
+
+    // A click on a button of a re-bound widget names the row's test.
+    QSignalSpy protocol(m_overview, &SPUOverViewWidget::showTestProtocol);
+    SPUTestEditCellWidget* cell = SPUTableView::cellWidgetOfRow(table(), last);
+    const QString guid = SPUTableView::guidOfRow(table(), last);
+    // The test has no protocol PDF: the main window says so.
+    ModalAnswerer warning;
+    warning.pressEscape();
+    emit cell->showTestProtocol(cell->guid());
+    QVERIFY(warning.answered());
+    QCOMPARE(protocol.count(), 1);
+    QCOMPARE(protocol.at(0).at(0).toString(), guid);
+}
+
+void TestOverview::longPressOnARowNeverInViewBefore()
+{
+    showManyTests(200);
+    table()->sortByColumn(SPUTestTableModel::NameColumn, Qt::AscendingOrder);
+    const int last = m_overview->model()->rowCount() - 1;
+    QVERIFY(!SPUTableView::cellWidgetOfRow(table(), last));
+    table()->scrollToBottom();
+    // "Proband 199" is closed and sent (status 4).
+    QCOMPARE(m_overview->model()->item(last, 0)->text(), QStringLiteral("Proband 199"));
+    const QString guid = SPUTableView::guidOfRow(table(), last);
+    SPUTest* test = spuApp->testManager()->testOfGuid(guid);
+    QVERIFY(test);
+    QCOMPARE(test->status(), int(SPUTest::Archived));
+
+    table()->pressTimer()->setInterval(50);
+    ModalAnswerer answerer;
+    answerer.clickButton(QStringLiteral("Otevřít"));
+    const QPoint at = table()->visualRect(m_overview->model()->index(last, 0)).center();
+    QTest::mousePress(table()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTRY_VERIFY(answerer.answered());
+    QTest::mouseRelease(table()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QCOMPARE(answerer.text(), QStringLiteral("Opravdu chcete administraci znovu otevřít?"));
+    QCOMPARE(test->status(), int(SPUTest::ToCheck));
+    // The unfiltered list keeps the reopened row.
+    QCOMPARE(m_overview->model()->rowCount(), 200);
+}
+
+void TestOverview::deleteOnTheLastRow()
+{
+    showManyTests(150);
+    table()->sortByColumn(SPUTestTableModel::NameColumn, Qt::DescendingOrder);
+    const int last = m_overview->model()->rowCount() - 1;
+    QCOMPARE(m_overview->model()->item(last, 0)->text(), QStringLiteral("Proband 000"));
+    const QString guid = SPUTableView::guidOfRow(table(), last);
+    table()->setFocus();
+    table()->setCurrentIndex(m_overview->model()->index(last, 0));
+    ModalAnswerer answerer;
+    answerer.clickButton(QStringLiteral("Yes"));
+    QTest::keyClick(table(), Qt::Key_Delete);
+    QVERIFY(answerer.answered());
+    QVERIFY(answerer.text().startsWith(QStringLiteral("Smazat test Proband 000 (")));
+    QCOMPARE(spuApp->testManager()->testOfGuid(guid), nullptr);
+    QCOMPARE(m_overview->model()->rowCount(), 149);
+    QCOMPARE(m_overview->model()->item(148, 0)->text(), QStringLiteral("Proband 001"));
+    QVERIFY(checkBoundCellWidgets() > 0);
+}
+
+void TestOverview::modifyingATestOutOfView()
+{
+    showManyTests(120);
+    table()->sortByColumn(SPUTestTableModel::NameColumn, Qt::AscendingOrder);
+    const int row = 110;
+    QVERIFY(!SPUTableView::cellWidgetOfRow(table(), row));
+    const QString guid = SPUTableView::guidOfRow(table(), row);
+    QCOMPARE(m_overview->model()->item(row, 0)->text(), QStringLiteral("Proband 110"));
+
+    // The row is refreshed while out of view, found by its GUID.
+    ModalAnswerer answerer;
+    answerer.handle([](QWidget* dialog) {
+        auto* name = dialog->findChild<QLineEdit*>("lineEditName");
+        name->selectAll();
+        name->insert(QStringLiteral("Proband 110 upravený"));
+        QTest::mousePress(dialog->findChild<QPushButton*>("pushButtonCreate"), Qt::LeftButton);
+    });
+    m_overview->model()->modifyTest(guid);
+    QVERIFY(answerer.answered());
+    QCOMPARE(answerer.title(), QStringLiteral("Úprava testu"));
+    QCOMPARE(spuApp->testManager()->testOfGuid(guid)->name(), QStringLiteral("Proband 110 upravený"));
+    QCOMPARE(m_overview->model()->item(row, 0)->text(), QStringLiteral("Proband 110 upravený"));
+    QCOMPARE(SPUTableView::guidOfRow(table(), row), guid);
+
+    // Scrolled into view, its modify button opens that test.
+    table()->scrollTo(m_overview->model()->index(row, 0));
+    SPUTestEditCellWidget* cell = SPUTableView::cellWidgetOfRow(table(), row);
+    QVERIFY(cell);
+    QCOMPARE(cell->guid(), guid);
+    QString shownName;
+    ModalAnswerer second;
+    second.handle([&shownName](QWidget* dialog) {
+        shownName = dialog->findChild<QLineEdit*>("lineEditName")->text();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    QTest::mouseClick(cell->findChild<QWidget*>("pushButtonModify"), Qt::LeftButton);
+    QVERIFY(second.answered());
+    QCOMPARE(shownName, QStringLiteral("Proband 110 upravený"));
 }
 
 KORVAN_TEST_MAIN(TestOverview)

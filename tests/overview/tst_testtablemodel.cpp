@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 
 namespace {
@@ -163,13 +165,16 @@ void TestTestTableModel::rowsForTests()
     }
     QCOMPARE(m_model->item(0, 4), nullptr);
     QCOMPARE(SPUTableView::guidOfRow(m_view, 0), test->guid());
-    // The GUID is carried by the cell widget only.
+    // The GUID is item data of the name, in a role of its own, and nowhere
+    // else: no text shows it.
+    QCOMPARE(m_model->item(0, 0)->data(SPUTableView::guidRole).toString(), test->guid());
     for (int column = 0; column < 4; ++column) {
         if (QStandardItem* item = m_model->item(0, column)) {
-            for (int role = 0; role < Qt::UserRole + 10; ++role)
+            for (int role = 0; role < Qt::UserRole; ++role)
                 QVERIFY(item->data(role).toString() != test->guid());
         }
     }
+    QCOMPARE(SPUTableView::cellWidgetOfRow(m_view, 0)->guid(), test->guid());
 }
 
 void TestTestTableModel::refillReplacesRowsAndSelectsTheFirst()
@@ -197,12 +202,21 @@ void TestTestTableModel::refillReplacesRowsAndSelectsTheFirst()
     }
     QCOMPARE(guids, (QStringList{ a->guid(), b->guid(), c->guid() }));
 
-    QPointer<SPUTestEditCellWidget> old = SPUTableView::cellWidgetOfRow(m_view, 0);
-    m_model->addtests({ c });
+    // A refill binds the widgets the view has to the new rows; none is made
+    // anew, and the protocol button follows the test.
+    QPointer<SPUTestEditCellWidget> old = SPUTableView::cellWidgetOfRow(m_view, 1);
+    const int pool = m_view->cellWidgetPoolSize();
+    m_model->addtests({ c, b });
     QCOMPARE(changed.count(), 2);
-    QCOMPARE(m_model->rowCount(), 1);
+    QCOMPARE(m_model->rowCount(), 2);
     QCOMPARE(SPUTableView::guidOfRow(m_view, 0), c->guid());
-    QTRY_VERIFY(!old);
+    QCOMPARE(SPUTableView::cellWidgetOfRow(m_view, 0)->guid(), c->guid());
+    QVERIFY(!SPUTableView::cellWidgetOfRow(m_view, 0)->isProtocolButtonShown());
+    QCOMPARE(SPUTableView::cellWidgetOfRow(m_view, 1), old.data());
+    QCOMPARE(old->guid(), b->guid());
+    QVERIFY(old->isProtocolButtonShown());
+    QCOMPARE(m_view->cellWidgetPoolSize(), pool);
+    QVERIFY(!SPUTableView::cellWidgetOfRow(m_view, 2));
 }
 
 void TestTestTableModel::emptyListLeavesNoRows()
@@ -220,8 +234,8 @@ void TestTestTableModel::modifyWithoutDialogRefreshesTheRow()
     SPUTest* test = makeTest(QStringLiteral("Staré jméno"), 1, 0, QDateTime::currentDateTime());
     SPUTest* other = makeTest(QStringLiteral("Jiný"), 1, 0, QDateTime::currentDateTime());
     m_model->addtests({ test, other });
-    SPUTestEditCellWidget* cell = SPUTableView::cellWidgetOfRow(m_view, 0);
-    QVERIFY(!cell->findChild<QWidget*>("pushButtonProtocol")->isVisible());
+    const auto cell = [this] { return SPUTableView::cellWidgetOfRow(m_view, 0); };
+    QVERIFY(!cell()->findChild<QWidget*>("pushButtonProtocol")->isVisible());
 
     test->setName(QStringLiteral("Nové jméno"));
     test->setStatus(SPUTest::Finished);
@@ -234,27 +248,30 @@ void TestTestTableModel::modifyWithoutDialogRefreshesTheRow()
     QCOMPARE(m_model->item(0, 0)->text(), QStringLiteral("Nové jméno"));
     QCOMPARE(m_model->item(0, 2)->text(), QStringLiteral("Základní"));
     QCOMPARE(m_model->item(0, 3)->text(), QStringLiteral("Uzavřený, neodeslaný"));
-    QVERIFY(cell->findChild<QWidget*>("pushButtonProtocol")->isVisible());
+    QCOMPARE(SPUTableView::guidOfRow(m_view, 0), test->guid());
+    QVERIFY(cell()->findChild<QWidget*>("pushButtonProtocol")->isVisible());
     QCOMPARE(m_model->item(1, 0)->text(), QStringLiteral("Jiný"));
 
     // A vanished protocol keeps the button until the next refill.
     QFile::remove(test->protocolPath(false));
     m_model->modifyTest(test->guid(), true);
-    QVERIFY(cell->findChild<QWidget*>("pushButtonProtocol")->isVisible());
+    QVERIFY(cell()->findChild<QWidget*>("pushButtonProtocol")->isVisible());
 
-    // A GUID the store does not hold: nothing, and no dialog either.
+    // A GUID the store does not hold: nothing, and no dialog either (a
+    // dialog would be modal and still open when the call returned).
     ModalAnswerer answerer;
     answerer.pressEscape();
     m_model->modifyTest(QStringLiteral("00000000-0000-4000-8000-000000000000"));
-    QTest::qWait(50);
     QVERIFY(!answerer.answered());
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 void TestTestTableModel::removeAsksFirst_data()
 {
-    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("answer"); // a button's text, or a key
     QTest::addColumn<bool>("removed");
     QTest::newRow("no") << QStringLiteral("No") << false;
+    QTest::newRow("Return takes the default, no") << QStringLiteral("Return") << false;
     QTest::newRow("yes") << QStringLiteral("Yes") << true;
 }
 
@@ -265,11 +282,31 @@ void TestTestTableModel::removeAsksFirst()
     SPUTest* test = makeTest(QStringLiteral("Mazaný"), 1, 0, QDateTime::currentDateTime());
     const QString guid = test->guid();
     m_model->addtests({ test });
+    const QString question = QStringLiteral("Smazat test Mazaný (%1)?")
+                                 .arg(test->dateCreated().toString(QStringLiteral("d. M. yyyy, h.mm")));
     ModalAnswerer answerer;
-    answerer.clickButton(answer);
+    QString defaultButton;
+    Qt::TextFormat format = Qt::AutoText;
+    answerer.handle([&](QWidget* widget) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        QVERIFY(box);
+        defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+        format = box->textFormat();
+        if (answer == QLatin1String("Return")) {
+            QTest::keyClick(box, Qt::Key_Return);
+            return;
+        }
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text().remove(QLatin1Char('&')) == answer)
+                button->click();
+        }
+    });
     m_model->removeTest(guid);
     QVERIFY(answerer.answered());
-    QCOMPARE(answerer.text(), QStringLiteral("Smazat test?"));
+    // The question names the test, as plain text; "No" is the default.
+    QCOMPARE(answerer.text(), question);
+    QCOMPARE(format, Qt::PlainText);
+    QCOMPARE(defaultButton.remove(QLatin1Char('&')), QStringLiteral("No"));
     QCOMPARE(answerer.title(), QString());
     QCOMPARE(answerer.icon(), int(QMessageBox::Question));
     QVERIFY(answerer.windowFlags().testFlag(Qt::MSWindowsFixedSizeDialogHint));
@@ -306,7 +343,7 @@ void TestTestTableModel::cellButtonsReachTheModel()
     answerer.clickButton(QStringLiteral("No"));
     QTest::mouseClick(cell->findChild<QWidget*>("pushButtonDelete"), Qt::LeftButton);
     QVERIFY(answerer.answered());
-    QCOMPARE(answerer.text(), QStringLiteral("Smazat test?"));
+    QVERIFY(answerer.text().startsWith(QStringLiteral("Smazat test Protokol (")));
 
     // The modify button opens the dialog for this test.
     ModalAnswerer dialog;

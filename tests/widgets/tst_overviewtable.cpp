@@ -35,8 +35,9 @@ protected:
     }
 };
 
-// A table as the overview builds it: five columns, the cell widget in the
-// last one. Row 3 has no cell widget.
+// A table as the overview builds it: five columns, the test's GUID in the
+// first, the cell widget shown in the last one. Row 3 carries no GUID, so it
+// has no cell widget.
 struct TableFixture
 {
     KeyRecorder window;
@@ -58,9 +59,9 @@ struct TableFixture
             QList<QStandardItem*> items;
             for (int column = 0; column < 4; ++column)
                 items << new QStandardItem(QStringLiteral("r%1c%2").arg(row).arg(column));
-            model->appendRow(items);
             if (!guids.at(row).isEmpty())
-                view->setIndexWidget(model->index(row, 4), new SPUTestEditCellWidget(guids.at(row)));
+                items.first()->setData(guids.at(row), SPUTableView::guidRole);
+            model->appendRow(items);
         }
         view->setColumnWidth(4, 189);
         window.resize(900, 400);
@@ -293,20 +294,22 @@ void TestOverviewTable::guidOfRow()
     QVERIFY(SPUTableView::guidOfRow(table.view, -1).isEmpty());
     QVERIFY(SPUTableView::guidOfRow(nullptr, 0).isEmpty());
     QCOMPARE(SPUTableView::cellWidgetOfRow(table.view, 1)->guid(), guid1);
-
-    // A widget of another kind in the last column carries no GUID.
-    table.view->setIndexWidget(table.model->index(3, 4), new QWidget);
-    QVERIFY(SPUTableView::guidOfRow(table.view, 3).isEmpty());
+    QVERIFY(!SPUTableView::cellWidgetOfRow(table.view, 3));
 
     // Without a model there are no rows.
     SPUTableView empty;
     QVERIFY(SPUTableView::guidOfRow(&empty, 0).isEmpty());
+    QVERIFY(!SPUTableView::cellWidgetOfRow(&empty, 0));
 
-    // Removing a row deletes its cell widget; the GUIDs move with the rows.
-    QPointer<SPUTestEditCellWidget> first = SPUTableView::cellWidgetOfRow(table.view, 0);
+    // Removing a row moves the GUIDs with the rows; the cell widgets follow.
     table.model->removeRow(0);
-    QTRY_VERIFY(first.isNull());
     QCOMPARE(SPUTableView::guidOfRow(table.view, 0), guid1);
+    QCOMPARE(SPUTableView::cellWidgetOfRow(table.view, 0)->guid(), guid1);
+    QCOMPARE(SPUTableView::cellWidgetOfRow(table.view, 1)->guid(), guid2);
+    QVERIFY(!SPUTableView::cellWidgetOfRow(table.view, 2));
+    // A GUID set later gets its widget too.
+    table.model->item(2, 0)->setData(guid0, SPUTableView::guidRole);
+    QCOMPARE(SPUTableView::cellWidgetOfRow(table.view, 2)->guid(), guid0);
 }
 
 void TestOverviewTable::cellWidgetForm()
@@ -390,8 +393,8 @@ void TestOverviewTable::cellWidgetSignals()
 
 void TestOverviewTable::cellWidgetsInTable()
 {
-    // Installed into the view, the cell widgets fill the last column and
-    // clicking one of their buttons reaches the cell widget's signal.
+    // The view's cell widgets fill the last column and clicking one of their
+    // buttons reaches the cell widget's signal.
     TableFixture table;
     QVERIFY(table.ready());
     SPUTestEditCellWidget* cell = SPUTableView::cellWidgetOfRow(table.view, 2);

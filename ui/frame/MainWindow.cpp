@@ -183,6 +183,98 @@ void MainWindow::changeWidget(int index, int previousIndex, QString path)
     configurePage(index);
 }
 
+namespace {
+
+// What the window title and the caption name before their suffix.
+enum class Subject { None, Examiner, Proband };
+
+// One row of the page table: how a page, or a page for one test status, sets
+// the window title and the top bar. Empty parts leave the bar as it is.
+struct PageRow
+{
+    // The status the row belongs to, or one of the two markers below.
+    static constexpr int anyStatus = -1;
+    static constexpr int afterStatus = -2;
+
+    int page;
+    int status;
+    Subject subject;
+    const char* suffix; // title and caption text after the subject; none: unchanged
+    SPUTopBarWidget::ConfigurationType configuration; // Unchanged: as it is
+    QColor line; // invalid: unchanged
+    int lineWidth;
+    const char* leftText; // none: unchanged
+    const char* rightText;
+    QColor leftColor; // invalid: unchanged
+    QColor rightColor;
+    void (*leftAction)(MainWindow&);
+    void (*rightAction)(MainWindow&);
+};
+
+constexpr auto unchanged = SPUTopBarWidget::Unchanged;
+
+void logoutAction(MainWindow& window)
+{
+    window.logout();
+}
+void stopAction(MainWindow& window)
+{
+    window.stopAdministration();
+}
+void closeAction(MainWindow& window)
+{
+    window.closeAdministration();
+}
+void sendAction(MainWindow& window)
+{
+    window.sendTest();
+}
+void interruptAction(MainWindow& window)
+{
+    window.interruptAdministration();
+}
+void hideAboutAction(MainWindow& window)
+{
+    window.hideAbout();
+}
+
+// For the administration page the row of all statuses applies first, then
+// the row of the test's status (a test of status New has none), then the row
+// after the status.
+const PageRow pageTable[] = {
+    { MainWindow::LoginPage, PageRow::anyStatus, Subject::None, QT_TRANSLATE_NOOP("MainWindow", "Přihlášení"),
+        SPUTopBarWidget::LogoCaption, SPUColors::purple(), 1, nullptr, nullptr, QColor(), QColor(), nullptr, nullptr },
+    { MainWindow::OverviewPage, PageRow::anyStatus, Subject::Examiner,
+        QT_TRANSLATE_NOOP("MainWindow", " - Přehled testů"), SPUTopBarWidget::LogoCaptionRight, SPUColors::purple(), 1,
+        nullptr, QT_TRANSLATE_NOOP("MainWindow", "Odhlásit se"), QColor(), SPUColors::purple(), nullptr, logoutAction },
+    { MainWindow::AdministrationPage, PageRow::anyStatus, Subject::Proband,
+        QT_TRANSLATE_NOOP("MainWindow", " - Administrace"), SPUTopBarWidget::LeftCaptionRight, SPUColors::purple(), 1,
+        "", "", QColor(), QColor(), nullptr, nullptr },
+    { MainWindow::AdministrationPage, SPUTest::Ongoing, Subject::Proband,
+        QT_TRANSLATE_NOOP("MainWindow", " - Administrace"), unchanged, SPUColors::red(), 3,
+        QT_TRANSLATE_NOOP("MainWindow", "Přerušit"), QT_TRANSLATE_NOOP("MainWindow", "Ukončit"), QColor(), QColor(),
+        nullptr, stopAction },
+    { MainWindow::AdministrationPage, SPUTest::ToCheck, Subject::Proband,
+        QT_TRANSLATE_NOOP("MainWindow", " - Kontrola"), unchanged, SPUColors::yellow(), 3,
+        QT_TRANSLATE_NOOP("MainWindow", "Přerušit"), QT_TRANSLATE_NOOP("MainWindow", "Uzavřít"), QColor(), QColor(),
+        nullptr, closeAction },
+    { MainWindow::AdministrationPage, SPUTest::Finished, Subject::Proband,
+        QT_TRANSLATE_NOOP("MainWindow", " - Prohlížení"), unchanged, SPUColors::green(), 3,
+        QT_TRANSLATE_NOOP("MainWindow", "Zavřít"), QT_TRANSLATE_NOOP("MainWindow", "Odeslat"), QColor(), QColor(),
+        nullptr, sendAction },
+    { MainWindow::AdministrationPage, SPUTest::Archived, Subject::Proband,
+        QT_TRANSLATE_NOOP("MainWindow", " - Prohlížení"), unchanged, SPUColors::blue(), 3,
+        QT_TRANSLATE_NOOP("MainWindow", "Zavřít"), QT_TRANSLATE_NOOP("MainWindow", "Odeslat znovu"), QColor(), QColor(),
+        nullptr, sendAction },
+    { MainWindow::AdministrationPage, PageRow::afterStatus, Subject::Proband, nullptr, unchanged, QColor(), 0, nullptr,
+        nullptr, SPUColors::red(), SPUColors::green(), interruptAction, nullptr },
+    { MainWindow::AboutPage, PageRow::anyStatus, Subject::None, QT_TRANSLATE_NOOP("MainWindow", "O aplikaci"),
+        SPUTopBarWidget::LeftCaption, QColor(), 0, QT_TRANSLATE_NOOP("MainWindow", "Zpět"), nullptr,
+        SPUColors::purple(), QColor(), hideAboutAction, nullptr },
+};
+
+} // namespace
+
 void MainWindow::configurePage(int index)
 {
     // Each page sets its own button actions; none of the previous page's may
@@ -190,77 +282,39 @@ void MainWindow::configurePage(int index)
     disconnect(m_topBar, nullptr, nullptr, nullptr);
     connect(m_topBar, &SPUTopBarWidget::logoClicked, this, &MainWindow::showMenu);
 
-    const QString prefix = QStringLiteral("Korvan - ");
-    switch (index) {
-    case LoginPage:
-        setWindowTitle(prefix + tr("Přihlášení"));
-        m_topBar->setConfiguration(SPUTopBarWidget::LogoCaption);
-        m_topBar->setCaption(tr("Přihlášení"));
-        m_topBar->setLineColorWidth(SPUColors::purple(), 1);
-        break;
-    case OverviewPage: {
-        const QString name = spuApp->probator() ? spuApp->probator()->name() : QString();
-        setWindowTitle(prefix + name + tr(" - Přehled testů"));
-        m_topBar->setConfiguration(SPUTopBarWidget::LogoCaptionRight);
-        m_topBar->setCaption(name + tr(" - Přehled testů"));
-        m_topBar->setLineColorWidth(SPUColors::purple(), 1);
-        m_topBar->setRightButtonText(tr("Odhlásit se"));
-        m_topBar->setRightButtonTextColor(SPUColors::purple());
-        connect(m_topBar, &SPUTopBarWidget::rightButtonClicked, this, &MainWindow::logout);
-        break;
-    }
-    case AdministrationPage: {
-        const SPUTest* test = spuApp->testManager()->currentTest();
-        const QString name = test ? test->name() : QString();
-        const int status = test ? test->status() : SPUTest::New;
-        QString suffix = tr(" - Administrace");
-        m_topBar->setConfiguration(SPUTopBarWidget::LeftCaptionRight);
-        m_topBar->setLineColorWidth(SPUColors::purple(), 1);
-        switch (status) {
-        case SPUTest::Ongoing:
-            m_topBar->setLineColorWidth(SPUColors::red(), 3);
-            m_topBar->setLeftButtonText(tr("Přerušit"));
-            m_topBar->setRightButtonText(tr("Ukončit"));
-            connect(m_topBar, &SPUTopBarWidget::rightButtonClicked, this, &MainWindow::stopAdministration);
-            break;
-        case SPUTest::ToCheck:
-            suffix = tr(" - Kontrola");
-            m_topBar->setLineColorWidth(SPUColors::yellow(), 3);
-            m_topBar->setLeftButtonText(tr("Přerušit"));
-            m_topBar->setRightButtonText(tr("Uzavřít"));
-            connect(m_topBar, &SPUTopBarWidget::rightButtonClicked, this, &MainWindow::closeAdministration);
-            break;
-        case SPUTest::Finished:
-        case SPUTest::Archived:
-            suffix = tr(" - Prohlížení");
-            m_topBar->setLineColorWidth(status == SPUTest::Finished ? SPUColors::green() : SPUColors::blue(), 3);
-            m_topBar->setLeftButtonText(tr("Zavřít"));
-            m_topBar->setRightButtonText(status == SPUTest::Finished ? tr("Odeslat") : tr("Odeslat znovu"));
-            connect(m_topBar, &SPUTopBarWidget::rightButtonClicked, this, &MainWindow::sendTest);
-            break;
-        default:
-            // A test that was never given a status has no status row.
-            m_topBar->setLeftButtonText(QString());
-            m_topBar->setRightButtonText(QString());
-            break;
+    const SPUTest* test = index == AdministrationPage ? spuApp->testManager()->currentTest() : nullptr;
+    const int status = test ? test->status() : int(SPUTest::New);
+    QString subject;
+    if (index == OverviewPage && spuApp->probator())
+        subject = spuApp->probator()->name();
+    else if (index == AdministrationPage && test)
+        subject = test->name();
+
+    for (const int rowStatus : { int(PageRow::anyStatus), status, int(PageRow::afterStatus) }) {
+        for (const PageRow& row : pageTable) {
+            if (row.page != index || row.status != rowStatus)
+                continue;
+            if (row.suffix) {
+                const QString text = (row.subject == Subject::None ? QString() : subject) + tr(row.suffix);
+                setWindowTitle(QStringLiteral("Korvan - ") + text);
+                m_topBar->setCaption(text);
+            }
+            m_topBar->setConfiguration(row.configuration);
+            if (row.line.isValid())
+                m_topBar->setLineColorWidth(row.line, row.lineWidth);
+            if (row.leftText)
+                m_topBar->setLeftButtonText(*row.leftText ? tr(row.leftText) : QString());
+            if (row.rightText)
+                m_topBar->setRightButtonText(*row.rightText ? tr(row.rightText) : QString());
+            if (row.leftColor.isValid())
+                m_topBar->setLeftButtonTextColor(row.leftColor);
+            if (row.rightColor.isValid())
+                m_topBar->setRightButtonTextColor(row.rightColor);
+            if (auto action = row.leftAction)
+                connect(m_topBar, &SPUTopBarWidget::leftButtonClicked, this, [this, action] { action(*this); });
+            if (auto action = row.rightAction)
+                connect(m_topBar, &SPUTopBarWidget::rightButtonClicked, this, [this, action] { action(*this); });
         }
-        setWindowTitle(prefix + name + suffix);
-        m_topBar->setCaption(name + suffix);
-        m_topBar->setLeftButtonTextColor(SPUColors::red());
-        m_topBar->setRightButtonTextColor(SPUColors::green());
-        connect(m_topBar, &SPUTopBarWidget::leftButtonClicked, this, &MainWindow::interruptAdministration);
-        break;
-    }
-    case AboutPage:
-        setWindowTitle(prefix + tr("O aplikaci"));
-        m_topBar->setConfiguration(SPUTopBarWidget::LeftCaption);
-        m_topBar->setCaption(tr("O aplikaci"));
-        m_topBar->setLeftButtonText(tr("Zpět"));
-        m_topBar->setLeftButtonTextColor(SPUColors::purple());
-        connect(m_topBar, &SPUTopBarWidget::leftButtonClicked, this, &MainWindow::hideAbout);
-        break;
-    default:
-        break;
     }
 }
 

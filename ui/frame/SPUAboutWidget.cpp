@@ -1,7 +1,10 @@
 #include "SPUAboutWidget.h"
 #include "ui_SPUAboutWidget.h"
 
+#include "MainWindow.h"
+
 #include <QFile>
+#include <QKeyEvent>
 
 namespace {
 const char licencePath[] = ":/html/Html/license.html";
@@ -18,6 +21,25 @@ SPUAboutWidget::SPUAboutWidget(QWidget* parent)
         ui->textEditAbout->setHtml(licence);
 
     ui->labelCopyright->setText(tr("© 2014–2026 Velmora University<br>Všechna práva vyhrazena."));
+}
+
+void SPUAboutWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The focus comes here, so Escape and the arrow keys work at once.
+    ui->textEditAbout->setFocus();
+}
+
+void SPUAboutWidget::keyPressEvent(QKeyEvent* event)
+{
+    // Escape leaves the screen, as its "Zpět" does.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (MainWindow* window = MainWindow::of(this))
+            window->hideAbout();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 SPUAboutWidget::~SPUAboutWidget()

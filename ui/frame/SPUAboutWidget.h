@@ -2,6 +2,9 @@
 
 #include <QWidget>
 
+class QKeyEvent;
+class QShowEvent;
+
 namespace Ui {
 class SPUAboutWidget;
 }
@@ -19,6 +22,10 @@ public:
     // The HTML of the licence document at path, decoded as UTF-8; empty when
     // the file does not exist or cannot be read.
     static QString licenceHtml(const QString& path);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     Ui::SPUAboutWidget* ui;

@@ -49,6 +49,8 @@ SPUTopBarWidget::SPUTopBarWidget(QWidget* parent)
     m_caption = new QLabel(this);
     m_caption->setObjectName(QStringLiteral("labelCaption"));
     m_caption->setAlignment(Qt::AlignCenter);
+    // The caption holds names typed by examiners; it is never read as markup.
+    m_caption->setTextFormat(Qt::PlainText);
     QFont captionFont;
     captionFont.setPointSize(14);
     captionFont.setBold(true);
@@ -117,7 +119,7 @@ void SPUTopBarWidget::setCaptionTextColor(QColor color)
 
 void SPUTopBarWidget::setConfiguration(ConfigurationType configType)
 {
-    if (configType < Caption || configType > LeftCaption || configType == 2)
+    if (configType < Caption || configType > LeftCaption || configType == Unchanged)
         return;
 
     QHBoxLayout* layout = ui->horizontalLayout;

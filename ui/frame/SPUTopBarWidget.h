@@ -27,6 +27,7 @@ public:
     enum ConfigurationType : int {
         Caption = 0, // caption
         LogoCaption = 1, // logo, spacer, caption, spacer
+        Unchanged = 2, // no layout: the bar stays as it is
         LeftCaptionRight = 3, // left button, spacer, caption, spacer, right button
         LogoCaptionRight = 4, // logo, spacer, caption, spacer, right button
         CaptionRight = 5, // spacer, caption, spacer, right button

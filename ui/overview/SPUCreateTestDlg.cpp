@@ -10,16 +10,19 @@
 #include "ui_SPUCreateTestDlg.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPalette>
+#include <QPushButton>
 #include <QSpacerItem>
 #include <QUrl>
 
 namespace {
 
-// The proband's age in whole calendar years must lie in this range; only the
-// years are compared.
-constexpr int youngestAge = 15;
-constexpr int oldestAge = 60;
+// A birth date is accepted from oldestAge years before today up to
+// youngestAge years before today, both days included: the battery is given to
+// school children, and a few adults.
+constexpr int youngestAge = 3;
+constexpr int oldestAge = 100;
 constexpr int defaultAge = 18;
 
 } // namespace
@@ -49,7 +52,10 @@ SPUCreateTestDlg::SPUCreateTestDlg(QWidget* parent, SPUTest* test)
     connect(ui->pushButtonCancel, &QAbstractButton::pressed, this, &QDialog::reject);
     connect(ui->pushButtonCreate, &QAbstractButton::pressed, this, &QDialog::accept);
 
+    // Runs before finish(), which leaves a birth date that is not entered as it was.
+    connect(this, &QDialog::finished, this, &SPUCreateTestDlg::clearStoredBirthDate);
     connect(this, &QDialog::finished, this, &SPUCreateTestDlg::finish);
+    connect(ui->pushButtonClearDateOfBirth, &QAbstractButton::clicked, this, &SPUCreateTestDlg::clearBirthDate);
     connect(
         ui->lineEditName, &QLineEdit::textChanged, this, qOverload<const QString&>(&SPUCreateTestDlg::validateForm));
     connect(ui->dateEditDateOfBirth, &QDateEdit::dateChanged, this,
@@ -61,9 +67,10 @@ SPUCreateTestDlg::SPUCreateTestDlg(QWidget* parent, SPUTest* test)
     connect(qApp, &QApplication::focusChanged, this, &SPUCreateTestDlg::focusChanged);
 
     ui->dateTimeEditAdministration->setDateTime(currentDateTimeWithOffset());
-    ui->dateEditDateOfBirth->setDate(QDate::currentDate().addYears(-defaultAge));
     // Until the examiner enters a birth date, the empty field stands in for it.
     ui->dateEditDateOfBirth->hide();
+    ui->pushButtonClearDateOfBirth->hide();
+    ui->dateEditDateOfBirth->setDate(QDate::currentDate().addYears(-defaultAge));
 
     if (m_test) {
         setWindowTitle(tr("Úprava testu"));
@@ -79,6 +86,7 @@ SPUCreateTestDlg::SPUCreateTestDlg(QWidget* parent, SPUTest* test)
         ui->lineEditName->setText(m_test->name());
         if (m_test->hasBirthDate()) {
             ui->dateEditDateOfBirth->show();
+            ui->pushButtonClearDateOfBirth->show();
             ui->emptyDateOfBirth->hide();
             ui->dateEditDateOfBirth->setFocus();
             ui->dateEditDateOfBirth->setDate(m_test->birthDate());
@@ -96,6 +104,8 @@ SPUCreateTestDlg::SPUCreateTestDlg(QWidget* parent, SPUTest* test)
         if (SPUTest::isClosedStatus(m_test->status()))
             showReadOnly();
     }
+    // Only a date the examiner sets from here on is written.
+    birthDateEntered = false;
 
     connect(spuApp->mediaPlayer(), &QMediaPlayer::stateChanged, this, &SPUCreateTestDlg::onMediaPlayerStateChanged);
 }
@@ -117,6 +127,7 @@ void SPUCreateTestDlg::showReadOnly()
     for (QWidget* field : fields)
         field->setEnabled(false);
     ui->pushButtonCreate->hide();
+    ui->pushButtonClearDateOfBirth->hide();
     ui->pushButtonCancel->setText(tr("Zavřít"));
 
     // Only the close button is left; it moves to the right edge.
@@ -129,8 +140,58 @@ void SPUCreateTestDlg::showReadOnly()
 void SPUCreateTestDlg::enableBirthDate()
 {
     ui->dateEditDateOfBirth->show();
+    ui->pushButtonClearDateOfBirth->show();
     ui->dateEditDateOfBirth->setFocus();
     ui->emptyDateOfBirth->hide();
+    m_birthDateCleared = false;
+}
+
+void SPUCreateTestDlg::clearBirthDate()
+{
+    // The focus goes on first: focus on the empty field would reveal the
+    // editor again.
+    ui->radioButtonSex1->setFocus();
+    ui->emptyDateOfBirth->show();
+    ui->dateEditDateOfBirth->hide();
+    ui->pushButtonClearDateOfBirth->hide();
+    birthDateEntered = false;
+    m_birthDateCleared = true;
+    // A date that is not entered is never wrong.
+    ui->dateEditDateOfBirth->setPalette(QPalette());
+    ui->pushButtonCreate->setEnabled(isNameAllowed(ui->lineEditName->text()));
+}
+
+void SPUCreateTestDlg::clearStoredBirthDate(int code)
+{
+    if (code == QDialog::Accepted && m_birthDateCleared && m_test)
+        m_test->clearBirthDate();
+}
+
+bool SPUCreateTestDlg::isNameAllowed(const QString& name)
+{
+    // As at the sign-in: a name of nothing but spaces is no name.
+    return !name.trimmed().isEmpty();
+}
+
+bool SPUCreateTestDlg::isBirthDateShown() const
+{
+    return !ui->dateEditDateOfBirth->isHidden();
+}
+
+void SPUCreateTestDlg::keyPressEvent(QKeyEvent* event)
+{
+    // Return on a focused button presses it, as Space does.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier)) {
+        auto* button = qobject_cast<QPushButton*>(focusWidget());
+        if (button && button->window() == this) {
+            if (button->isEnabled())
+                button->click();
+            event->accept();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void SPUCreateTestDlg::focusChanged(QWidget* old, QWidget* now)
@@ -142,8 +203,8 @@ void SPUCreateTestDlg::focusChanged(QWidget* old, QWidget* now)
 
 bool SPUCreateTestDlg::isBirthYearAllowed(const QDate& date)
 {
-    const int currentYear = QDate::currentDate().year();
-    return date.year() >= currentYear - oldestAge && date.year() <= currentYear - youngestAge;
+    const QDate today = QDate::currentDate();
+    return date.isValid() && date >= today.addYears(-oldestAge) && date <= today.addYears(-youngestAge);
 }
 
 void SPUCreateTestDlg::setBirthDateAllowed(bool allowed, bool markDate)
@@ -157,20 +218,24 @@ void SPUCreateTestDlg::setBirthDateAllowed(bool allowed, bool markDate)
             ui->dateEditDateOfBirth->setPalette(palette);
         }
     }
-    ui->pushButtonCreate->setEnabled(allowed && !ui->lineEditName->text().isEmpty());
+    ui->pushButtonCreate->setEnabled(allowed && isNameAllowed(ui->lineEditName->text()));
 }
 
 void SPUCreateTestDlg::validateForm(const QString& string)
 {
     Q_UNUSED(string)
-    setBirthDateAllowed(isBirthYearAllowed(ui->dateEditDateOfBirth->date()), true);
+    // A birth date that is not entered counts as allowed, whatever the
+    // hidden editor holds.
+    setBirthDateAllowed(!isBirthDateShown() || isBirthYearAllowed(ui->dateEditDateOfBirth->date()), true);
 }
 
 void SPUCreateTestDlg::validateForm(const QDate& date)
 {
     const bool allowed = isBirthYearAllowed(date);
-    const bool shown = ui->dateEditDateOfBirth->isVisible();
-    setBirthDateAllowed(allowed, shown);
+    // Shown, not visible: a stored date outside the allowed range is marked
+    // already while the dialog is being built.
+    const bool shown = isBirthDateShown();
+    setBirthDateAllowed(allowed || !shown, shown);
     birthDateEntered = allowed && shown;
 }
 

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 
+class QKeyEvent;
 class SPUTest;
 
 namespace Ui {
@@ -38,9 +39,17 @@ private slots:
     void handleReturnPress();
     void onMediaPlayerStateChanged(QMediaPlayer::State state);
     void focusChanged(QWidget* old, QWidget* now);
+    // Takes a revealed birth date back to "not entered".
+    void clearBirthDate();
+    void clearStoredBirthDate(int code);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     static bool isBirthYearAllowed(const QDate& date);
+    static bool isNameAllowed(const QString& name);
+    bool isBirthDateShown() const;
     // Enables the accept button when the birth year is allowed and a name is
     // entered; with `markDate` the editor's text turns red or back to normal.
     void setBirthDateAllowed(bool allowed, bool markDate);
@@ -50,4 +59,6 @@ private:
     QPointer<SPUTest> m_test;
     const bool m_modifyMode;
     bool birthDateEntered = false;
+    // The examiner took the birth date back to "not entered".
+    bool m_birthDateCleared = false;
 };

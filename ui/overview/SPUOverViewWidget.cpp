@@ -41,7 +41,7 @@ SPUOverViewWidget::SPUOverViewWidget(QWidget* parent)
     SPUTableView* table = ui->tableViewTests;
     m_model = new SPUTestTableModel(table);
     table->setItemDelegate(new FocusControlDelegate(table));
-    table->setItemDelegateForColumn(1, new DateFormatDelegate(table));
+    table->setItemDelegateForColumn(SPUTestTableModel::DateColumn, new DateFormatDelegate(table));
 
     SPUTestManager* store = spuApp->testManager();
     connect(store, &SPUTestManager::testListChanged, this, &SPUOverViewWidget::testListChanged);
@@ -143,7 +143,7 @@ SPUOverViewWidget::SPUOverViewWidget(QWidget* parent)
     connect(header, &QHeaderView::sectionClicked, this, &SPUOverViewWidget::sortByColumnSlot);
     // An empty table keeps its header disabled until the first row arrives.
     tableModelChanged();
-    m_statusFilter = -1;
+    m_statusFilter = noStatusFilter;
     ui->lineEditSearch->setFocus();
 }
 
@@ -179,7 +179,7 @@ void SPUOverViewWidget::selectStatus(SPUCirclePushButton* own, int status)
         if (circle != own)
             circle->setNormalizedValue(0);
     }
-    m_statusFilter = own->isChecked() ? status : -1;
+    m_statusFilter = own->isChecked() ? status : noStatusFilter;
     m_model->addtests(spuApp->testManager()->tests(m_statusFilter));
 }
 
@@ -221,12 +221,12 @@ void SPUOverViewWidget::showCreateTestDlg(double value)
 void SPUOverViewWidget::search(QString keyword)
 {
     const QString folded = removeDiacritics(keyword);
-    m_model->addtests(spuApp->testManager()->tests(-1, folded));
+    m_model->addtests(spuApp->testManager()->tests(noStatusFilter, folded));
     if (!keyword.isEmpty()) {
         for (SPUCirclePushButton* circle : statusCircles())
             circle->setNormalizedValue(0);
         // The circles no longer show a filter, so none applies any more.
-        m_statusFilter = -1;
+        m_statusFilter = noStatusFilter;
     }
     for (SPUCirclePushButton* circle : statusCircles())
         circle->setEnabled(keyword.isEmpty());
@@ -248,7 +248,12 @@ void SPUOverViewWidget::updateCounts()
 
 void SPUOverViewWidget::testListChanged()
 {
-    m_model->addtests(spuApp->testManager()->tests(m_statusFilter));
+    // A refresh during a search keeps showing the tests the field asks for.
+    const QString keyword = ui->lineEditSearch->text();
+    if (keyword.isEmpty())
+        m_model->addtests(spuApp->testManager()->tests(m_statusFilter));
+    else
+        m_model->addtests(spuApp->testManager()->tests(noStatusFilter, removeDiacritics(keyword)));
     updateCounts();
 }
 
@@ -259,8 +264,16 @@ void SPUOverViewWidget::testStatusChanged(QString guid, int status)
         if (SPUTableView::guidOfRow(ui->tableViewTests, row) != guid)
             continue;
         if (m_statusFilter == status) {
-            if (QStandardItem* item = m_model->item(row, 3))
+            if (QStandardItem* item = m_model->item(row, SPUTestTableModel::StatusColumn))
                 item->setIcon(SPUTestTableModel::statusIcon(status));
+            continue;
+        }
+        if (m_statusFilter == noStatusFilter) {
+            // The unfiltered list keeps the row; it shows the new status.
+            if (QStandardItem* item = m_model->item(row, SPUTestTableModel::StatusColumn)) {
+                item->setIcon(SPUTestTableModel::statusIcon(status));
+                item->setText(SPUTestTableModel::statusText(status));
+            }
             continue;
         }
         m_model->removeRow(row);
@@ -277,6 +290,10 @@ void SPUOverViewWidget::tableModelChanged()
         table->setMaximumHeight(16777215);
         header->setEnabled(true);
         table->setSortingEnabled(true);
+        // Enabling sorting shows the indicator again; the cell-widget column
+        // never shows it.
+        if (header->sortIndicatorSection() == SPUTableView::cellWidgetColumn)
+            header->setSortIndicatorShown(false);
         table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     } else {
@@ -362,6 +379,14 @@ void SPUOverViewWidget::testCreated()
 void SPUOverViewWidget::sortByColumnSlot(int index)
 {
     ui->tableViewTests->horizontalHeader()->setSortIndicatorShown(index != SPUTableView::cellWidgetColumn);
+}
+
+void SPUOverViewWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Each time the overview comes up (after every sign-in, too) the examiner
+    // can type a name at once.
+    ui->lineEditSearch->setFocus();
 }
 
 void SPUOverViewWidget::resizeEvent(QResizeEvent* event)

@@ -7,6 +7,7 @@
 
 class QMessageBox;
 class QResizeEvent;
+class QShowEvent;
 class SPUCirclePushButton;
 class SPUTestTableModel;
 
@@ -24,6 +25,9 @@ class SPUOverViewWidget : public QWidget
     Q_OBJECT
 
 public:
+    // The value of statusFilter() while no status circle is chosen.
+    static constexpr int noStatusFilter = -1;
+
     explicit SPUOverViewWidget(QWidget* parent = nullptr);
     ~SPUOverViewWidget() override;
 
@@ -53,6 +57,9 @@ public slots:
     void deleteTestOfGuid(QString guid);
     void resizeEvent(QResizeEvent* event) override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void selectStatus(SPUCirclePushButton* own, int status);
     void updateCounts();
@@ -66,6 +73,6 @@ private:
     SPUCirclePushButton* circleFinished = nullptr;
     SPUCirclePushButton* circleArchived = nullptr;
     SPUTestTableModel* m_model = nullptr;
-    int m_statusFilter = -1;
+    int m_statusFilter = noStatusFilter;
     QPointer<QMessageBox> m_sendMessageBox;
 };

@@ -7,10 +7,11 @@ namespace Ui {
 class SPUTestEditCellWidget;
 }
 
-// The widget in the last column of an overview row: the buttons protocol,
-// modify and delete of one test. It carries the test's GUID, the only link
-// between a row and its test. The protocol button stays hidden until
-// showProtocolButton().
+// The buttons protocol, modify and delete in the last column of an overview
+// row. The table view keeps a few of these for the rows in view and binds
+// each to the test of the row it stands on; every signal carries the GUID of
+// that test. The protocol button stays hidden until showProtocolButton(), or
+// as bind() says.
 class SPUTestEditCellWidget : public QWidget
 {
     Q_OBJECT
@@ -21,6 +22,9 @@ public:
 
     QString guid() const { return m_guid; }
     void showProtocolButton();
+    bool isProtocolButtonShown() const;
+    // Puts the widget on the row of another test.
+    void bind(const QString& guid, bool protocolShown);
 
 signals:
     void deleteTest(QString guid);
@@ -34,5 +38,5 @@ private slots:
 
 private:
     Ui::SPUTestEditCellWidget* ui;
-    const QString m_guid;
+    QString m_guid;
 };

@@ -10,16 +10,98 @@
 #include "SPUTestManager.h"
 
 #include <QApplication>
+#include <QCollator>
+#include <QCollatorSortKey>
+#include <QHash>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTableView>
 
+#include <algorithm>
+#include <numeric>
+
+#include <optional>
+
+namespace {
+
+// Proband names sort as Czech readers expect ("Šimon" before "Zdeněk",
+// "ch" after "h"): the program's language is Czech, whatever the system's
+// locale is.
+const QCollator& nameCollator()
+{
+    static const QCollator collator(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    return collator;
+}
+
+// The name cell. Comparing by a collation key made once per item keeps a
+// sort of thousands of rows fast.
+class NameItem : public QStandardItem
+{
+public:
+    explicit NameItem(const QString& name)
+        : QStandardItem(name)
+    {
+    }
+
+    NameItem(const NameItem& other)
+        : QStandardItem(other)
+        , m_key(other.m_key)
+    {
+    }
+
+    QStandardItem* clone() const override { return new NameItem(*this); }
+
+    void setData(const QVariant& value, int role) override
+    {
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            m_key.reset();
+        QStandardItem::setData(value, role);
+    }
+
+    bool operator<(const QStandardItem& other) const override
+    {
+        const auto* otherName = dynamic_cast<const NameItem*>(&other);
+        if (!otherName)
+            return nameCollator().compare(text(), other.text()) < 0;
+        return key().compare(otherName->key()) < 0;
+    }
+
+private:
+    const QCollatorSortKey& key() const
+    {
+        if (!m_key)
+            m_key = sortKeyOf(text());
+        return *m_key;
+    }
+
+    // Keys are kept between refills: a search keystroke shows the same
+    // names again.
+    static QCollatorSortKey sortKeyOf(const QString& name)
+    {
+        static QHash<QString, QCollatorSortKey> keys;
+        auto found = keys.constFind(name);
+        if (found != keys.constEnd())
+            return *found;
+        if (keys.size() > maximumCachedKeys)
+            keys.clear();
+        return *keys.insert(name, nameCollator().sortKey(name));
+    }
+    static constexpr int maximumCachedKeys = 100000;
+
+    mutable std::optional<QCollatorSortKey> m_key;
+};
+
+} // namespace
+
 SPUTestTableModel::SPUTestTableModel(QObject* parent)
-    : QStandardItemModel(0, 5, parent)
+    : QStandardItemModel(0, columnCountOfTable, parent)
 {
     const QString titles[] = { tr("Jméno probanda"), tr("Datum administrace"), tr("Varianta"), tr("Stav testu") };
     QFont font(QApplication::font().family(), 10);
     font.setWeight(QFont::Bold);
     font.setItalic(false);
-    for (int column = 0; column < 4; ++column) {
+    for (int column = NameColumn; column < CellWidgetColumn; ++column) {
         auto* item = new QStandardItem(titles[column]);
         item->setEditable(false);
         item->setForeground(QBrush(SPUColors::purple(), Qt::SolidPattern));
@@ -29,7 +111,15 @@ SPUTestTableModel::SPUTestTableModel(QObject* parent)
     }
     auto* last = new QStandardItem(QString());
     last->setEditable(false);
-    setHorizontalHeaderItem(4, last);
+    setHorizontalHeaderItem(CellWidgetColumn, last);
+    for (int status = SPUTest::New; status <= SPUTest::Archived; ++status)
+        m_statusIcons[status] = statusIcon(status);
+    m_variantTexts[0] = tr("Základní");
+    m_variantTexts[1] = tr("Opakovaná");
+    if (auto* table = qobject_cast<SPUTableView*>(parent)) {
+        table->setCellWidgetSetup([this](SPUTestEditCellWidget* cell) { setUpCellWidget(cell); });
+        table->setProtocolLookup([this](int row) { return protocolShownOfRow(row); });
+    }
 }
 
 QTableView* SPUTestTableModel::view() const
@@ -68,9 +158,29 @@ QString SPUTestTableModel::statusText(int status)
     }
 }
 
-QStandardItem* SPUTestTableModel::nameItem(const SPUTest* test)
+QStandardItem* SPUTestTableModel::nameItem(const SPUTest* test) const
 {
-    return new QStandardItem(test->name());
+    auto* item = new NameItem(test->name());
+    item->setData(test->guid(), SPUTableView::guidRole);
+    // Whether the protocol exists is asked of the disk only for the rows the
+    // examiner sees (protocolShownOfRow).
+    return item;
+}
+
+bool SPUTestTableModel::protocolShownOfRow(int row)
+{
+    QStandardItem* name = item(row, NameColumn);
+    if (!name)
+        return false;
+    const QVariant known = name->data(SPUTableView::protocolShownRole);
+    if (known.isValid())
+        return known.toBool();
+    const SPUTest* test = spuApp->testManager()->testOfGuid(name->data(SPUTableView::guidRole).toString());
+    const bool shown = test && test->hasProtocol();
+    // Remembered without telling the view: it is binding this row right now.
+    const QSignalBlocker quiet(this);
+    name->setData(shown, SPUTableView::protocolShownRole);
+    return shown;
 }
 
 QStandardItem* SPUTestTableModel::dateItem(const SPUTest* test)
@@ -81,18 +191,18 @@ QStandardItem* SPUTestTableModel::dateItem(const SPUTest* test)
     return item;
 }
 
-QStandardItem* SPUTestTableModel::variantItem(const SPUTest* test)
+QStandardItem* SPUTestTableModel::variantItem(const SPUTest* test) const
 {
-    if (test->variant() == 0)
-        return new QStandardItem(tr("Základní"));
-    if (test->variant() == 1)
-        return new QStandardItem(tr("Opakovaná"));
+    if (test->variant() == 0 || test->variant() == 1)
+        return new QStandardItem(m_variantTexts[test->variant()]);
     return nullptr;
 }
 
-QStandardItem* SPUTestTableModel::statusItem(const SPUTest* test)
+QStandardItem* SPUTestTableModel::statusItem(const SPUTest* test) const
 {
-    return new QStandardItem(statusIcon(test->status()), statusText(test->status()));
+    const int status = test->status();
+    const bool known = status >= SPUTest::New && status <= SPUTest::Archived;
+    return new QStandardItem(known ? m_statusIcons[status] : statusIcon(status), statusText(status));
 }
 
 void SPUTestTableModel::appendItems(const SPUTest* test)
@@ -100,22 +210,15 @@ void SPUTestTableModel::appendItems(const SPUTest* test)
     const int row = rowCount();
     appendRow(QList<QStandardItem*>{ nameItem(test), dateItem(test) });
     if (QStandardItem* variant = variantItem(test))
-        setItem(row, 2, variant);
-    setItem(row, 3, statusItem(test));
+        setItem(row, VariantColumn, variant);
+    setItem(row, StatusColumn, statusItem(test));
 }
 
-void SPUTestTableModel::installCellWidget(int row, const SPUTest* test)
+void SPUTestTableModel::setUpCellWidget(SPUTestEditCellWidget* cell)
 {
-    auto* cell = new SPUTestEditCellWidget(test->guid());
-    if (test->hasProtocol())
-        cell->showProtocolButton();
     connect(cell, &SPUTestEditCellWidget::deleteTest, this, &SPUTestTableModel::removeTest);
     connect(cell, &SPUTestEditCellWidget::modifyTest, this, qOverload<QString>(&SPUTestTableModel::modifyTest));
     connect(cell, &SPUTestEditCellWidget::showTestProtocol, this, &SPUTestTableModel::showTestProtocol);
-    if (QTableView* table = view())
-        table->setIndexWidget(index(row, SPUTableView::cellWidgetColumn), cell);
-    else
-        delete cell;
 }
 
 void SPUTestTableModel::addtest(SPUTest* test)
@@ -123,27 +226,123 @@ void SPUTestTableModel::addtest(SPUTest* test)
     if (!test)
         return;
     appendItems(test);
-    installCellWidget(rowCount() - 1, test);
+}
+
+namespace {
+
+using Rows = QVector<QVector<QStandardItem*>>;
+
+// Puts rows in order by the items of one column, as the view's header asks;
+// stable, so rows of equal value keep their order. Rows without an item in
+// the column go last, in either order.
+void sortRows(Rows& rows, int column, Qt::SortOrder order)
+{
+    std::stable_sort(rows.begin(), rows.end(), [column, order](const auto& left, const auto& right) {
+        const QStandardItem* a = left.value(column);
+        const QStandardItem* b = right.value(column);
+        if (!a || !b)
+            return a && !b;
+        return order == Qt::AscendingOrder ? *a < *b : *b < *a;
+    });
+}
+
+} // namespace
+
+void SPUTestTableModel::replaceRows(const QVector<QVector<QStandardItem*>>& rows)
+{
+    // The rows are replaced as one reset: told row by row, the view and its
+    // headers would rework their state for every row.
+    beginResetModel();
+    {
+        const QSignalBlocker quiet(this);
+        removeRows(0, rowCount());
+        setRowCount(rows.size());
+        for (int row = 0; row < rows.size(); ++row) {
+            for (int column = 0; column < rows.at(row).size(); ++column) {
+                if (QStandardItem* cell = rows.at(row).at(column))
+                    setItem(row, column, cell);
+            }
+        }
+    }
+    endResetModel();
 }
 
 void SPUTestTableModel::addtests(QList<SPUTest*> tests)
 {
-    removeRows(0, rowCount());
-    // All rows first, then their cell widgets: a visible view lays out every
-    // cell widget it already has whenever a row is inserted, so installing
-    // them row by row would cost the square of the number of rows.
+    Rows rows;
+    rows.reserve(tests.size());
     for (const SPUTest* test : qAsConst(tests)) {
         if (test)
-            appendItems(test);
+            rows.append({ nameItem(test), dateItem(test), variantItem(test), statusItem(test) });
     }
-    int row = 0;
-    for (const SPUTest* test : qAsConst(tests)) {
-        if (test)
-            installCellWidget(row++, test);
-    }
+    // Built in the order the header shows, the rows need no sorting once
+    // they are in the model, where moving thousands of items is slow.
+    QTableView* table = view();
+    if (table && table->isSortingEnabled())
+        sortRows(
+            rows, table->horizontalHeader()->sortIndicatorSection(), table->horizontalHeader()->sortIndicatorOrder());
+    replaceRows(rows);
     if (!tests.isEmpty() && view())
         view()->selectRow(0);
     emit testModelChanged();
+}
+
+void SPUTestTableModel::sort(int column, Qt::SortOrder order)
+{
+    // The rows are put in order by building them anew. The standard model's
+    // own sort moves the items in place, after which every later removal of
+    // an item searches for it through all rows: a refill after a sort would
+    // cost the square of the rows.
+    const int rows = rowCount();
+    if (rows < 2 || column < 0 || column >= columnCount())
+        return;
+    // Rows already in order (a refill built them so) stay as they are.
+    bool inOrder = true;
+    for (int row = 1; row < rows && inOrder; ++row) {
+        const QStandardItem* previous = item(row - 1, column);
+        const QStandardItem* next = item(row, column);
+        if (!previous || !next)
+            inOrder = !previous == !next || next == nullptr;
+        else
+            inOrder = order == Qt::AscendingOrder ? !(*next < *previous) : !(*previous < *next);
+    }
+    if (inOrder)
+        return;
+    Rows sorted(rows);
+    for (int row = 0; row < rows; ++row) {
+        sorted[row].resize(columnCount());
+        for (int c = 0; c < columnCount(); ++c)
+            sorted[row][c] = item(row, c);
+    }
+    sortRows(sorted, column, order);
+    bool unchanged = true;
+    for (int row = 0; row < rows && unchanged; ++row)
+        unchanged = sorted.at(row).at(NameColumn) == item(row, NameColumn);
+    if (unchanged)
+        return;
+
+    QTableView* table = view();
+    const QModelIndex current = table ? table->currentIndex() : QModelIndex();
+    const QString currentGuid = current.isValid() ? SPUTableView::guidOfRow(table, current.row()) : QString();
+    const int currentColumn = current.column();
+    const int verticalScroll = table ? table->verticalScrollBar()->value() : 0;
+    for (auto& row : sorted) {
+        for (QStandardItem*& cell : row)
+            cell = cell ? cell->clone() : nullptr;
+    }
+    replaceRows(sorted);
+
+    if (table && !currentGuid.isEmpty()) {
+        for (int row = 0; row < rows; ++row) {
+            if (SPUTableView::guidOfRow(table, row) == currentGuid) {
+                table->setCurrentIndex(index(row, std::max(0, currentColumn)));
+                table->selectRow(row);
+                break;
+            }
+        }
+    }
+    if (table)
+        table->verticalScrollBar()->setValue(verticalScroll);
 }
 
 void SPUTestTableModel::modifyTest(QString guid)
@@ -166,23 +365,40 @@ void SPUTestTableModel::modifyTest(QString guid, bool noDialog)
             return;
     }
     for (int row = 0; row < rowCount(); ++row) {
-        SPUTestEditCellWidget* cell = SPUTableView::cellWidgetOfRow(view(), row);
-        if (!cell || cell->guid() != guid)
+        QStandardItem* name = item(row, NameColumn);
+        if (!name || name->data(SPUTableView::guidRole).toString() != guid)
             continue;
-        setItem(row, 0, nameItem(test));
-        setItem(row, 1, dateItem(test));
-        if (test->hasProtocol())
-            cell->showProtocolButton();
+        // A protocol button once shown stays until the next refill.
+        const bool protocolShown = name->data(SPUTableView::protocolShownRole).toBool() || test->hasProtocol();
+        QStandardItem* newName = nameItem(test);
+        newName->setData(protocolShown, SPUTableView::protocolShownRole);
+        setItem(row, NameColumn, newName);
+        setItem(row, DateColumn, dateItem(test));
         if (QStandardItem* variant = variantItem(test))
-            setItem(row, 2, variant);
-        setItem(row, 3, statusItem(test));
+            setItem(row, VariantColumn, variant);
+        setItem(row, StatusColumn, statusItem(test));
     }
+}
+
+QString SPUTestTableModel::testDescription(const QString& guid) const
+{
+    const SPUTest* test = spuApp->testManager()->testOfGuid(guid);
+    if (!test)
+        return QString();
+    return test->name() + QStringLiteral(" (") + test->dateCreated().toString(QStringLiteral("d. M. yyyy, h.mm"))
+        + QLatin1Char(')');
 }
 
 void SPUTestTableModel::removeTest(QString guid)
 {
-    const int answer = SPUMessageBox::exec(QMessageBox::Question, QString(), tr("Smazat test?"),
-        QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
-    if (answer == QMessageBox::Yes)
+    // The question names the test, and "Ne" is the default: Return alone
+    // never deletes a test for good.
+    const QString description = testDescription(guid);
+    const QString question = description.isEmpty() ? tr("Smazat test?") : tr("Smazat test %1?").arg(description);
+    QMessageBox box(QMessageBox::Question, QString(), question, QMessageBox::Yes | QMessageBox::No,
+        QApplication::activeWindow(), SPUMessageBox::windowFlags);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
+    if (box.exec() == QMessageBox::Yes)
         spuApp->testManager()->removeTestOfGuid(guid);
 }

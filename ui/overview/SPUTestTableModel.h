@@ -4,25 +4,37 @@
 #include <QList>
 #include <QStandardItemModel>
 #include <QString>
+#include <QVector>
 
 class QTableView;
 class SPUTest;
+class SPUTestEditCellWidget;
 
 // The rows of the overview's table: one per test, five columns (proband,
 // administration date, variant, status with its dot, and the row's cell
 // widget with the protocol, modify and delete buttons). The model owns no
-// test data; every row is built from the test record, and the test's GUID
-// lives only in the row's cell widget. Its parent is the table view.
+// test data; every row is built from the test record. The test's GUID and
+// whether its protocol button shows are item data of the name column
+// (SPUTableView::guidRole, SPUTableView::protocolShownRole); the view binds
+// its cell widgets to the rows in view by them. Its parent is the table view.
+// Names sort by the Czech collation.
 class SPUTestTableModel : public QStandardItemModel
 {
     Q_OBJECT
 
 public:
+    enum Column { NameColumn = 0, DateColumn = 1, VariantColumn = 2, StatusColumn = 3, CellWidgetColumn = 4 };
+    static constexpr int columnCountOfTable = 5;
+
     explicit SPUTestTableModel(QObject* parent);
 
     // The dot and the text of a status, as the status column shows them.
     static QIcon statusIcon(int status);
     static QString statusText(int status);
+
+    // Orders the rows by `column`, keeping the current row; stable, so rows
+    // of equal value keep their order.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 signals:
     void testModelChanged();
@@ -38,9 +50,19 @@ public slots:
 private:
     QTableView* view() const;
     void appendItems(const SPUTest* test);
-    void installCellWidget(int row, const SPUTest* test);
-    static QStandardItem* nameItem(const SPUTest* test);
+    // Replaces all rows by these, one list of column items (or none) each.
+    void replaceRows(const QVector<QVector<QStandardItem*>>& rows);
+    void setUpCellWidget(SPUTestEditCellWidget* cell);
+    QString testDescription(const QString& guid) const;
+    QStandardItem* nameItem(const SPUTest* test) const;
     static QStandardItem* dateItem(const SPUTest* test);
-    static QStandardItem* variantItem(const SPUTest* test);
-    static QStandardItem* statusItem(const SPUTest* test);
+    QStandardItem* variantItem(const SPUTest* test) const;
+    QStandardItem* statusItem(const SPUTest* test) const;
+    // Whether the protocol button of `row` shows; found out once per row,
+    // when the row first comes into view.
+    bool protocolShownOfRow(int row);
+
+    // Made once: a refill of thousands of rows shares them.
+    QIcon m_statusIcons[5];
+    QString m_variantTexts[2];
 };

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 
@@ -168,9 +169,22 @@ void SPUCirclePushButton::mouseReleaseEvent(QMouseEvent* event)
     QPushButton::mouseReleaseEvent(event);
 }
 
+QPixmap SPUCirclePushButton::sprite(const QString& path)
+{
+    const QString key = QStringLiteral("SPUCirclePushButton:") + path;
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap.load(path);
+        QPixmapCache::insert(key, pixmap);
+    }
+    return pixmap;
+}
+
 void SPUCirclePushButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    if (!isEnabled())
+        painter.setOpacity(disabledOpacity);
     const int w = width();
     const int h = height();
 

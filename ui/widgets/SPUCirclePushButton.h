@@ -29,6 +29,12 @@ class SPUCirclePushButton : public QPushButton
 public:
     explicit SPUCirclePushButton(QWidget* parent = nullptr);
 
+    // The sprite at `path` (a resource or a file), read from disk once per
+    // run and shared by every button that shows it.
+    static QPixmap sprite(const QString& path);
+    // A disabled button is painted at this opacity, so it looks disabled.
+    static constexpr double disabledOpacity = 0.4;
+
     QPixmap backGroundBitmap() const { return m_backGroundBitmap; }
     QPixmap speakerBitmap() const { return m_speakerBitmap; }
     QPixmap overlayBitmap() const { return m_overlayBitmap; }

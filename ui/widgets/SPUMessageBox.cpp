@@ -5,13 +5,17 @@
 QMessageBox* SPUMessageBox::create(QMessageBox::Icon icon, const QString& title, const QString& text,
     QMessageBox::StandardButtons buttons, QWidget* parent)
 {
-    return new QMessageBox(icon, title, text, buttons, parent, windowFlags);
+    auto* box = new QMessageBox(icon, title, text, buttons, parent, windowFlags);
+    // Texts carry names, notes and answers of servers: never read as markup.
+    box->setTextFormat(Qt::PlainText);
+    return box;
 }
 
 int SPUMessageBox::exec(QMessageBox::Icon icon, const QString& title, const QString& text,
     QMessageBox::StandardButtons buttons, QWidget* parent)
 {
     QMessageBox box(icon, title, text, buttons, parent, windowFlags);
+    box.setTextFormat(Qt::PlainText);
     return box.exec();
 }
 
@@ -19,6 +23,7 @@ bool SPUMessageBox::confirm(QMessageBox::Icon icon, const QString& title, const 
     const QString& rejectText, const QString& acceptText, QWidget* parent, bool rejectIsDefault)
 {
     QMessageBox box(icon, title, text, QMessageBox::NoButton, parent, windowFlags);
+    box.setTextFormat(Qt::PlainText);
     QPushButton* reject = box.addButton(rejectText, QMessageBox::RejectRole);
     QPushButton* accept = box.addButton(acceptText, QMessageBox::AcceptRole);
     if (rejectIsDefault)

@@ -5,7 +5,8 @@
 // Builds the program's message boxes. Every box is a fixed-size dialog
 // (window flags Qt::Dialog and Qt::MSWindowsFixedSizeDialogHint); boxes
 // inside the running application take the main window as parent and an empty
-// title, start-up refusals have no parent and the title "Korvan".
+// title, start-up refusals have no parent and the title "Korvan". Texts are
+// plain text.
 class SPUMessageBox
 {
 public:
