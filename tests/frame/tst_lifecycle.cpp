@@ -14,6 +14,7 @@
 #include "SPUProtocolRenderer.h"
 #include "SPUTableView.h"
 #include "SPUTest.h"
+#include "SPUTestEditCellWidget.h"
 #include "SPUTestManager.h"
 #include "SPUTestTableModel.h"
 #include "SPUTopBarWidget.h"
@@ -145,7 +146,7 @@ bool TestLifecycle::rowHasProtocolButton(const QString& guid) const
     for (int row = 0; row < model->rowCount(); ++row) {
         if (SPUTableView::guidOfRow(table, row) != guid)
             continue;
-        QWidget* cell = table->indexWidget(model->index(row, SPUTableView::cellWidgetColumn));
+        QWidget* cell = SPUTableView::cellWidgetOfRow(table, row);
         auto* protocol = cell ? cell->findChild<QPushButton*>("pushButtonProtocol") : nullptr;
         return protocol && !protocol->isHidden();
     }
@@ -240,7 +241,7 @@ void TestLifecycle::questions()
     // and the counts.
     QCOMPARE(m_window->pages()->currentIndex(), int(MainWindow::OverviewPage));
     QCOMPARE(rowStatus(test->guid()), SPUTestTableModel::statusText(after));
-    QVERIFY(rowHasProtocolButton(test->guid()));
+    QTRY_VERIFY(rowHasProtocolButton(test->guid()));
     QCOMPARE(count("circleOngoing"), QStringLiteral("0"));
     QCOMPARE(count("circleToCheck"), after == 2 ? QStringLiteral("1") : QStringLiteral("0"));
     QCOMPARE(count("circleFinished"), after == 3 ? QStringLiteral("1") : QStringLiteral("0"));
@@ -281,7 +282,7 @@ void TestLifecycle::interrupt()
         QTRY_COMPARE_WITH_TIMEOUT(created.count(), 1, 30000);
         QVERIFY(created.first().first().toBool());
         QVERIFY(bothPdfs(test));
-        QVERIFY(rowHasProtocolButton(test->guid()));
+        QTRY_VERIFY(rowHasProtocolButton(test->guid()));
     } else {
         QVERIFY(!m_window->protocolProgressDialog());
         QVERIFY(!QFile::exists(test->protocolPath(false)));
@@ -340,7 +341,7 @@ void TestLifecycle::testOpenedDuringTheRunStaysOpen()
     QVERIFY(created.first().first().toBool());
     QCOMPARE(m_window->pages()->currentIndex(), int(MainWindow::AdministrationPage));
     QCOMPARE(spuApp->testManager()->currentTest(), second);
-    QVERIFY(rowHasProtocolButton(first->guid()));
+    QTRY_VERIFY(rowHasProtocolButton(first->guid()));
 }
 
 void TestLifecycle::failedRunShowsTheWarning_data()
