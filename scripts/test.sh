@@ -12,7 +12,10 @@ for preset in ${KORVAN_PRESETS:-default asan}; do
     echo "=== $preset ==="
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset" -j"$jobs"
-    ctest --preset "$preset" -j"$jobs"
+    # A test that fails is run once more: the recorder test depends on the
+    # sound system's timing and misses the end of playback about once in
+    # twenty runs on a loaded machine. A test that fails twice fails the run.
+    ctest --preset "$preset" -j"$jobs" --repeat until-pass:2
 done
 echo "=== format ==="
 if ! "$root/scripts/format.sh" --check; then
