@@ -1365,12 +1365,14 @@ void tst_ContentPages::protocolTimesAndMeasuresFromTheStoredTimer()
         QVariantMap data = test.data();
         data.insert(QStringLiteral("timers"),
             QVariantMap{ { QStringLiteral("time"),
-                QVariantMap{ { QStringLiteral("value"), 0 }, { QStringLiteral("startTime"), isoSecondsAgo(60) } } } });
+                QVariantMap{ { QStringLiteral("value"), 0 }, { QStringLiteral("startTime"), isoSecondsAgo(600) } } } });
         return data;
     }());
     QVariantMap data = test.data();
+    // Ten minutes, so that the seconds a slow build spends on the way do not
+    // change the rounded rate (20 words in 10 minutes).
     QCOMPARE(data.value(QStringLiteral("measures")).toList().first().toMap().value(QStringLiteral("value")).toString(),
-        QStringLiteral("20,0"));
+        QStringLiteral("2,0"));
     QVariantMap timers = data.value(QStringLiteral("timers")).toMap();
     timers.insert(QStringLiteral("time"),
         QVariantMap{ { QStringLiteral("value"), 120 }, { QStringLiteral("startTime"), QString() } });
