@@ -7,6 +7,7 @@
 //
 //   bench_autosave [rounds, default 40]
 
+#include "BenchEnvironment.h"
 #include "SPUApplication.h"
 #include "SPUDataFiles.h"
 #include "SPUEditTestWidget.h"
@@ -68,13 +69,7 @@ bool waitFor(const std::function<bool()>& condition)
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication::setApplicationName(QStringLiteral("Korvan"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Velmora University"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.8.3"));
+    useBenchEnvironment(home);
     SPUApplication app(argc, argv);
     QTextStream out(stdout);
     const int rounds = argc > 1 ? std::max(3, QString::fromLocal8Bit(argv[1]).toInt()) : 40;

@@ -10,6 +10,7 @@
 //
 //   bench_loadtests [size ...]      KORVAN_BENCH_ROUNDS=n (default 3)
 
+#include "BenchEnvironment.h"
 #include "SPUApplication.h"
 #include "SPUProbator.h"
 #include "SPUTest.h"
@@ -148,12 +149,7 @@ QString mb(qint64 bytes)
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication::setApplicationName(QStringLiteral("Korvan"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Velmora University"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.8.3"));
+    useBenchEnvironment(home);
     SPUApplication app(argc, argv);
     QList<int> sizes;
     for (int i = 1; i < argc; ++i)

@@ -11,6 +11,7 @@
 // a search keystroke at 10,000 rows under 0.1 s; the refill growing linearly
 // with the rows.
 
+#include "BenchEnvironment.h"
 #include "MainWindow.h"
 #include "SPUApplication.h"
 #include "SPUOverViewWidget.h"
@@ -79,13 +80,7 @@ QString ms(double value)
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication::setApplicationName(QStringLiteral("Korvan"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Velmora University"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.8.3"));
+    useBenchEnvironment(home);
     SPUApplication app(argc, argv);
     QTextStream out(stdout);
     QList<int> counts;

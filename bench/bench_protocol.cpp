@@ -9,6 +9,7 @@
 //   bench_protocol [runs, default 5] [folder to keep the last PDFs in]
 
 #include "../tests/common/FilledSubtests.h"
+#include "BenchEnvironment.h"
 #include "SPUApplication.h"
 #include "SPUProbator.h"
 #include "SPUProtocolRenderer.h"
@@ -101,13 +102,7 @@ double runWkhtmltopdf(const QString& program, const QString& page, const QString
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication::setApplicationName(QStringLiteral("Korvan"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Velmora University"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.8.3"));
+    useBenchEnvironment(home);
     SPUApplication app(argc, argv);
     QTextStream out(stdout);
     const int runs = argc > 1 ? qMax(3, QString::fromLocal8Bit(argv[1]).toInt()) : 5;

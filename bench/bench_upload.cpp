@@ -9,6 +9,7 @@
 //
 //   bench_upload [uploads per throughput round, default 300] [5mb: only the 5 MB part]
 
+#include "BenchEnvironment.h"
 #include "SPUApplication.h"
 #include "SPUProbator.h"
 #include "SPUTest.h"
@@ -294,12 +295,7 @@ void fiveMegabytes(const QString& folder)
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication::setApplicationName(QStringLiteral("Korvan"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Velmora University"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.8.3"));
+    useBenchEnvironment(home);
     SPUApplication app(argc, argv);
     const int total = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 300;
     // Signing in unpacks the data archive, which lives beside the program.
