@@ -6,6 +6,7 @@
 
 #include "KorvanTestMain.h"
 #include "ModalAnswerer.h"
+#include "PageAnswers.h"
 #include "SPUApplication.h"
 #include "SPUCirclePushButton.h"
 #include "SPUEditTestWidget.h"
@@ -49,21 +50,7 @@ namespace {
 // note; `text` goes into a text field, a number field gets a count.
 QString answerFirstItem(const QString& text)
 {
-    return QStringLiteral(R"((function (text) {
-        var item = document.querySelector('.spu-item');
-        var field = item.querySelector('.spu-field');
-        if (field) {
-            field.value = field.className.indexOf('spu-number') >= 0 ? '7' : text;
-            field.oninput();
-        }
-        var button = item.querySelector('.spu-pt:not([disabled]), .spu-option:not([disabled])');
-        if (button)
-            button.click();
-        var notes = document.getElementById('notes');
-        notes.value = text;
-        notes.oninput();
-    })(%1);)")
-        .arg(QString::fromUtf8(QJsonDocument(QJsonArray{ text }).toJson(QJsonDocument::Compact)).mid(1).chopped(1));
+    return answerFirstItemScript(text);
 }
 
 // Opens the next popup menu that appears, records its actions and triggers

@@ -8,6 +8,7 @@
 // page's first timer, prints "started", then writes <text after> as the note
 // and prints "answered". It never leaves the subtest and never exits by
 // itself; everything that reaches the disk gets there while the page is open.
+#include "PageAnswers.h"
 #include "SPUApplication.h"
 #include "SPUEditTestWidget.h"
 #include "SPUProbator.h"
@@ -86,22 +87,8 @@ int main(int argc, char** argv)
         return 1;
     }
     QWebFrame* frame = parts->testView()->page()->mainFrame();
-    frame->evaluateJavaScript(QStringLiteral(R"((function (text) {
-        var item = document.querySelector('.spu-item');
-        var field = item.querySelector('.spu-field');
-        if (field) {
-            field.value = field.className.indexOf('spu-number') >= 0 ? '7' : text;
-            field.oninput();
-        }
-        var button = item.querySelector('.spu-pt:not([disabled]), .spu-option:not([disabled])');
-        if (button)
-            button.click();
-        var notes = document.getElementById('notes');
-        notes.value = text;
-        notes.oninput();
-        document.querySelector('#timer-0 .spu-timer-start').click();
-    })(%1);)")
-                                  .arg(literal(args.at(5))));
+    frame->evaluateJavaScript(answerFirstItemScript(args.at(5)));
+    frame->evaluateJavaScript(QStringLiteral("document.querySelector('#timer-0 .spu-timer-start').click();"));
     say("started");
     frame->evaluateJavaScript(QStringLiteral(
         "(function (text) { var n = document.getElementById('notes'); n.value = text; n.oninput(); })(%1);")
