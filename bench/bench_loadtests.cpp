@@ -1,6 +1,8 @@
 // Loading the tests folder at sign-in: SPUTestManager::loadTests on a folder
 // of synthetic tests, against a bare loop that only reads and parses the same
-// "test.json" files, in the same run. The folder grows through the sizes given
+// "test.json" files one after another, in the same run. loadTests reads the
+// files on one thread per core; it is also timed reading them all on the
+// calling thread, as on a machine with a single core. The folder grows through the sizes given
 // (default 1000 2000 5000 10000 tests); at each size the bench prints both
 // times (median of the rounds), their ratio, the growth against the first size,
 // and the memory the loaded store takes: the peak resident size while loading
@@ -25,6 +27,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 
 #include <algorithm>
 
@@ -135,6 +138,7 @@ struct Figures
     qint64 bytes = 0;
     qint64 bare = 0;
     qint64 load = 0;
+    qint64 loadOneThread = 0;
     qint64 peak = 0;
     qint64 held = 0;
 };
@@ -180,7 +184,7 @@ int main(int argc, char** argv)
         for (const QString& f : folders)
             figures.bytes += QFileInfo(folder + QLatin1Char('/') + f + QStringLiteral("/test.json")).size();
 
-        QList<qint64> bare, load;
+        QList<qint64> bare, load, loadOneThread;
         for (int round = 0; round < rounds; ++round) {
             QElapsedTimer timer;
             timer.start();
@@ -208,9 +212,25 @@ int main(int argc, char** argv)
             // loading, and the files stay as written for the next round.
             store.setTestsFolder(QString());
             store.clearTests();
+
+            // As on a machine with one core: every file read by the calling
+            // thread.
+            SPUTestManager single;
+            single.setReadingThreads(1);
+            single.setTestsFolder(folder);
+            timer.restart();
+            single.loadTests();
+            loadOneThread << timer.elapsed();
+            if (single.tests().size() + single.otherTests().size() != count) {
+                out << "unexpected count on one thread: " << single.tests().size() + single.otherTests().size() << "\n";
+                return 1;
+            }
+            single.setTestsFolder(QString());
+            single.clearTests();
         }
         figures.bare = median(bare);
         figures.load = median(load);
+        figures.loadOneThread = median(loadOneThread);
 
         // Memory in a round of its own, untimed.
         {
@@ -229,12 +249,17 @@ int main(int argc, char** argv)
         results << figures;
         out << count << " tests (" << figures.bytes / count << " bytes of test.json each): bare " << figures.bare
             << " ms, loadTests " << figures.load << " ms, ratio "
-            << QString::number(double(figures.load) / double(figures.bare), 'f', 2) << "; peak " << mb(figures.peak)
-            << " for " << mb(figures.bytes) << " of JSON\n";
+            << QString::number(double(figures.load) / double(figures.bare), 'f', 2) << " (with one loading thread "
+            << figures.loadOneThread << " ms, ratio "
+            << QString::number(double(figures.loadOneThread) / double(figures.bare), 'f', 2) << "); peak "
+            << mb(figures.peak) << " for " << mb(figures.bytes) << " of JSON\n";
         out.flush();
     }
 
-    out << "\n   tests   bare ms   load ms   ratio   growth   JSON        peak        peak/JSON   heap kept\n";
+    out << "\n(loadTests on " << QThread::idealThreadCount()
+        << " threads; \"1 thread\": every file read by the calling thread alone)\n";
+    out << "   tests   bare ms   load ms   ratio   growth   1 thread ms   ratio   JSON        peak        peak/JSON   "
+           "heap kept\n";
     const Figures& first = results.first();
     bool met = true;
     for (const Figures& f : qAsConst(results)) {
@@ -242,13 +267,15 @@ int main(int argc, char** argv)
         // Load time per test against the first size's: 1.00 is linear.
         const double growth = (double(f.load) / f.count) / (double(first.load) / first.count);
         const double memory = double(f.peak) / double(f.bytes);
-        met = met && ratio <= 1.2 && memory <= 1.0;
-        out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9\n")
+        met = met && ratio <= 1.2 && memory <= 1.0 && growth <= 1.2;
+        out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11\n")
                    .arg(f.count, 8)
                    .arg(f.bare, 9)
                    .arg(f.load, 9)
                    .arg(ratio, 7, 'f', 2)
                    .arg(growth, 8, 'f', 2)
+                   .arg(f.loadOneThread, 13)
+                   .arg(double(f.loadOneThread) / double(f.bare), 7, 'f', 2)
                    .arg(mb(f.bytes), -11)
                    .arg(mb(f.peak), -11)
                    .arg(memory, 11, 'f', 2)

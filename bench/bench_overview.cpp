@@ -48,16 +48,20 @@ void settle()
     }
 }
 
-// The same items as the overview's rows, without the cell widgets.
+// The same items as the overview's rows, without the cell widgets. The
+// status dots are made once, as the overview's model makes them.
 void plainRefill(QStandardItemModel& model, const QList<SPUTest*>& tests)
 {
+    static const QIcon dots[] = { SPUTestTableModel::statusIcon(0), SPUTestTableModel::statusIcon(1),
+        SPUTestTableModel::statusIcon(2), SPUTestTableModel::statusIcon(3), SPUTestTableModel::statusIcon(4) };
     model.removeRows(0, model.rowCount());
     for (const SPUTest* test : tests) {
         auto* date = new QStandardItem();
         date->setData(test->dateCreated(), Qt::DisplayRole);
+        const int status = test->status();
         model.appendRow({ new QStandardItem(test->name()), date, new QStandardItem(QStringLiteral("Základní")),
             new QStandardItem(
-                SPUTestTableModel::statusIcon(test->status()), SPUTestTableModel::statusText(test->status())) });
+                status >= 0 && status <= 4 ? dots[status] : QIcon(), SPUTestTableModel::statusText(status)) });
     }
 }
 

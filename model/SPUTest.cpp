@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QRegularExpression>
 #include <QUuid>
 #include <QWebView>
 
@@ -219,9 +218,19 @@ QString SPUTest::name() const
     return m_name;
 }
 
+const QString& SPUTest::foldedName() const
+{
+    if (!m_foldedNameKnown) {
+        m_foldedName = removeDiacritics(m_name);
+        m_foldedNameKnown = true;
+    }
+    return m_foldedName;
+}
+
 void SPUTest::setName(const QString& name)
 {
     m_name = name;
+    m_foldedNameKnown = false;
 }
 
 QString SPUTest::note() const
@@ -466,9 +475,18 @@ bool SPUTest::isClosedStatus(int status)
 
 bool SPUTest::isTestGuid(const QString& text)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
-    return pattern.match(text).hasMatch();
+    // Eight, four, four, four and twelve upper-case hexadecimal digits joined
+    // by dashes, and nothing else (no line break after them either): the
+    // GUID names a folder. Asked on the loading threads too.
+    if (text.size() != 36)
+        return false;
+    for (int i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? c != u'-' : !((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F')))
+            return false;
+    }
+    return true;
 }
 
 void SPUTest::createProtocol()

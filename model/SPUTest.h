@@ -45,6 +45,9 @@ public:
     QString guid() const;
     QString name() const;
     void setName(const QString& name);
+    // The name without diacritics, as the overview's search compares it;
+    // made once per name.
+    const QString& foldedName() const;
     QString note() const;
     void setNote(const QString& note);
     // A null date when no birth date was entered.
@@ -125,6 +128,8 @@ private:
     QString m_guid;
     QString m_note;
     QString m_name;
+    mutable QString m_foldedName;
+    mutable bool m_foldedNameKnown = false;
     QDate m_birthDate;
     int m_spu = 2;
     int m_sex = 2;

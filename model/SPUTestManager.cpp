@@ -15,7 +15,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
+#include <QThreadPool>
 #include <QtConcurrent>
+
+#include <algorithm>
 
 SPUTestManager::SPUTestManager(QObject* parent)
     : QObject(parent)
@@ -110,20 +113,57 @@ void SPUTestManager::loadTests()
         dropTests();
     }
     SPUProbator* probator = SPUApplication::instance() ? SPUApplication::instance()->probator() : nullptr;
-    for (const QString& folder : testFolders()) {
-        SPUTest* test = readTest(folder);
+    const QVector<SPUTest*> read = readTests(testFolders());
+    for (SPUTest* test : read) {
         if (!test)
             continue;
         if (!probator) {
             delete test;
         } else if (test->probatorGUID() == probator->guid()) {
             test->setProbator(probator);
-            m_tests.append(test);
+            appendOwnTest(test);
         } else {
             m_otherTests.append(test);
         }
     }
     emit testListChanged();
+}
+
+void SPUTestManager::setReadingThreads(int threads)
+{
+    m_readingThreads = std::max(0, threads);
+}
+
+QVector<SPUTest*> SPUTestManager::readTests(const QStringList& folders) const
+{
+    // Reading and parsing the files is nearly all of the wait at sign-in, so
+    // the folders are shared out among threads of a pool of this call's own
+    // (the application's pool may be busy unpacking). Each record is handed
+    // to this object's thread, and the records keep the folders' order.
+    QVector<SPUTest*> read(folders.size(), nullptr);
+    const int threads = std::min(
+        int(folders.size()), m_readingThreads > 0 ? m_readingThreads : std::max(1, QThread::idealThreadCount()));
+    if (threads <= 1) {
+        for (int i = 0; i < folders.size(); ++i)
+            read[i] = readTest(folders.at(i));
+        return read;
+    }
+    QThreadPool pool;
+    pool.setMaxThreadCount(threads);
+    QAtomicInt next(0);
+    QThread* home = thread();
+    for (int t = 0; t < threads; ++t) {
+        pool.start([&folders, &read, &next, home] {
+            for (int i = next.fetchAndAddRelaxed(1); i < folders.size(); i = next.fetchAndAddRelaxed(1)) {
+                SPUTest* test = readTest(folders.at(i));
+                if (test)
+                    test->moveToThread(home);
+                read[i] = test;
+            }
+        });
+    }
+    pool.waitForDone();
+    return read;
 }
 
 QList<SPUTest*> SPUTestManager::readTestsFromDisk(const QString& probatorGuid, int status) const
@@ -147,7 +187,7 @@ QList<SPUTest*> SPUTestManager::tests(int status, const QString& keyword) const
     for (SPUTest* test : m_tests) {
         if (status != -1 && test->status() != status)
             continue;
-        if (!keyword.isEmpty() && !removeDiacritics(test->name()).contains(keyword, Qt::CaseInsensitive))
+        if (!keyword.isEmpty() && !test->foldedName().contains(keyword, Qt::CaseInsensitive))
             continue;
         matching.append(test);
     }
@@ -191,11 +231,14 @@ int SPUTestManager::countArchived() const
 
 SPUTest* SPUTestManager::testOfGuid(const QString& guid) const
 {
-    for (SPUTest* test : m_tests) {
-        if (test->guid() == guid)
-            return test;
-    }
-    return nullptr;
+    return m_testsByGuid.value(guid, nullptr);
+}
+
+void SPUTestManager::appendOwnTest(SPUTest* test)
+{
+    m_tests.append(test);
+    if (!m_testsByGuid.contains(test->guid()))
+        m_testsByGuid.insert(test->guid(), test);
 }
 
 SPUTest* SPUTestManager::otherTestOfGuid(const QString& guid) const
@@ -215,7 +258,7 @@ bool SPUTestManager::addTest(SPUTest* test, QString* error)
         return false;
     }
     test->setParent(nullptr);
-    m_tests.append(test);
+    appendOwnTest(test);
     const bool saved = saveTest(test, error);
     emit testListChanged();
     return saved;
@@ -258,6 +301,7 @@ void SPUTestManager::dropTests()
     setCurrentTest(QString());
     qDeleteAll(m_tests);
     m_tests.clear();
+    m_testsByGuid.clear();
     qDeleteAll(m_otherTests);
     m_otherTests.clear();
 }
@@ -320,6 +364,14 @@ bool SPUTestManager::removeTestOfGuid(const QString& guid, QString* error)
     if (m_currentTest == test)
         setCurrentTest(QString());
     m_tests.removeOne(test);
+    m_testsByGuid.remove(guid);
+    // Another record of the same GUID is found from now on.
+    for (SPUTest* other : qAsConst(m_tests)) {
+        if (other->guid() == guid) {
+            m_testsByGuid.insert(guid, other);
+            break;
+        }
+    }
     delete test;
     emit testListChanged();
     return true;

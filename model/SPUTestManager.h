@@ -2,11 +2,13 @@
 
 #include <QFuture>
 #include <QFutureWatcher>
+#include <QHash>
 #include <QList>
 #include <QNetworkReply>
 #include <QObject>
 #include <QPair>
 #include <QString>
+#include <QVector>
 
 class QFile;
 class QNetworkAccessManager;
@@ -34,6 +36,9 @@ public:
     // all others to otherTests(). Records loaded before are saved and dropped
     // first, so no record is ever held twice.
     void loadTests();
+    // How many threads loadTests reads the files on; 0 (the default): one per
+    // processor core. 1 reads them on the calling thread.
+    void setReadingThreads(int threads);
     // New records (the caller owns them) of every test folder with `status`
     // and, unless `probatorGuid` is empty, of that examiner.
     QList<SPUTest*> readTestsFromDisk(const QString& probatorGuid, int status) const;
@@ -132,9 +137,13 @@ private slots:
 
 private:
     QStringList testFolders() const;
+    // Safe on any thread: touches nothing but the folder.
     static SPUTest* readTest(const QString& folder);
+    QVector<SPUTest*> readTests(const QStringList& folders) const;
     int countOf(int status) const;
     void dropTests();
+    // Adds `test` to the examiner's tests and to the GUID index.
+    void appendOwnTest(SPUTest* test);
     QNetworkReply* putPackage(QFile* file);
     static int statusCodeOf(QNetworkReply* reply);
     static bool succeeded(QNetworkReply* reply);
@@ -144,6 +153,9 @@ private:
     bool reportFailure(const QString& text, QString* error);
 
     QList<SPUTest*> m_tests;
+    // m_tests by GUID: the overview asks for thousands of tests by GUID. When
+    // two records carry one GUID, the first in m_tests is the one found.
+    QHash<QString, SPUTest*> m_testsByGuid;
     QList<SPUTest*> m_otherTests;
     QString m_testsFolder;
     QString m_compressedFolder;
@@ -156,5 +168,6 @@ private:
     QFutureWatcher<QPair<bool, QString>>* m_zipSelectedWatcher = nullptr;
     QFutureWatcher<QStringList>* m_zipTestsWatcher = nullptr;
     int m_uploadTimeout = 60000;
+    int m_readingThreads = 0;
     bool m_uploading = false;
 };

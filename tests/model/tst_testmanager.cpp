@@ -1,6 +1,7 @@
 #include "KorvanTestMain.h"
 #include "SPUApplication.h"
 #include "SPUProbator.h"
+#include "SPUSubTest.h"
 #include "SPUTest.h"
 #include "SPUTestManager.h"
 #include "SPUUtilities.h"
@@ -60,6 +61,7 @@ private slots:
     void cleanup();
     void loadSplitsByExaminer();
     void loadWithoutExaminerOrFolder();
+    void manyFoldersLoadInFolderOrderOnTheStoresThread();
     void signingInAgainLoadsEachFolderOnce();
     void filtersAndCounts_data();
     void filtersAndCounts();
@@ -156,6 +158,19 @@ void TestTestManager::loadSplitsByExaminer()
     QVERIFY(m_store->otherTestOfGuid(guidOf(4)));
     QCOMPARE(m_store->otherTestOfGuid(guidOf(1)), nullptr);
     QCOMPARE(m_store->testOfGuid(QStringLiteral("../../outside")), nullptr);
+
+    // Once the first record is removed, the copy is the one found.
+    SPUTest* copy = nullptr;
+    for (SPUTest* test : m_store->tests()) {
+        if (test->guid() == guidOf(1) && test != first)
+            copy = test;
+    }
+    QVERIFY(copy);
+    QVERIFY(m_store->removeTestOfGuid(guidOf(1)));
+    QCOMPARE(m_store->testOfGuid(guidOf(1)), copy);
+    QVERIFY(m_store->removeTestOfGuid(guidOf(1)));
+    QCOMPARE(m_store->testOfGuid(guidOf(1)), nullptr);
+    QCOMPARE(m_store->tests().size(), 2);
 }
 
 void TestTestManager::loadWithoutExaminerOrFolder()
@@ -174,6 +189,36 @@ void TestTestManager::loadWithoutExaminerOrFolder()
     QCOMPARE(none.count(), 0);
 }
 
+void TestTestManager::manyFoldersLoadInFolderOrderOnTheStoresThread()
+{
+    // The folders are read on several threads; the records come out as the
+    // folders are listed, all of them, and belong to the store's thread.
+    for (int i = 100; i < 400; ++i)
+        writeTest(
+            m_folder + QLatin1Char('/') + guidOf(i), guidOf(i), m_own->guid(), i % 5, QStringLiteral("P %1").arg(i));
+    QStringList listed;
+    for (const QFileInfo& entry :
+        QDir(m_folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted)) {
+        QFile file(entry.filePath() + QStringLiteral("/test.json"));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+        if (object.value(QStringLiteral("probatorGUID")).toString() == m_own->guid()
+            && SPUTest::isTestGuid(object.value(QStringLiteral("guid")).toString()))
+            listed << object.value(QStringLiteral("guid")).toString();
+    }
+    m_store->loadTests();
+    QStringList loaded;
+    for (const SPUTest* test : m_store->tests()) {
+        loaded << test->guid();
+        QCOMPARE(test->thread(), m_store->thread());
+        QCOMPARE(test->subTest(1)->thread(), m_store->thread());
+    }
+    QCOMPARE(loaded.size(), 304);
+    QCOMPARE(loaded, listed);
+    QCOMPARE(m_store->testOfGuid(guidOf(250))->name(), QStringLiteral("P 250"));
+}
+
 void TestTestManager::signingInAgainLoadsEachFolderOnce()
 {
     m_store->loadTests();
@@ -185,6 +230,9 @@ void TestTestManager::signingInAgainLoadsEachFolderOnce()
     m_store->loadTests();
     QCOMPARE(guids(m_store->tests()), (QStringList{ guidOf(4), guidOf(5), guidOf(6) }));
     QCOMPARE(m_store->otherTests().size(), 4);
+    // The previous examiner's tests are not found by GUID any more.
+    QCOMPARE(m_store->testOfGuid(guidOf(1)), nullptr);
+    QVERIFY(m_store->testOfGuid(guidOf(5)));
     // Loading again without a sign-out in between does not double anything.
     m_store->loadTests();
     QCOMPARE(m_store->tests().size(), 3);

@@ -48,6 +48,8 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void newRecordDefaults();
+    void testGuidForm_data();
+    void testGuidForm();
     void roundTrip_data();
     void roundTrip();
     void readDefaults_data();
@@ -86,6 +88,27 @@ void TestTestRecord::initTestCase()
 void TestTestRecord::cleanupTestCase()
 {
     delete m_probator;
+}
+
+void TestTestRecord::testGuidForm_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("upper case") << QStringLiteral("0A1B2C3D-4E5F-4000-8000-00000000ABCD") << true;
+    QTest::newRow("lower case") << QStringLiteral("0a1b2c3d-4e5f-4000-8000-00000000abcd") << false;
+    QTest::newRow("line break after it") << QStringLiteral("0A1B2C3D-4E5F-4000-8000-00000000ABCD\n") << false;
+    QTest::newRow("braces") << QStringLiteral("{0A1B2C3D-4E5F-4000-8000-00000000ABCD}") << false;
+    QTest::newRow("dash misplaced") << QStringLiteral("0A1B2C3D4-E5F-4000-8000-00000000ABCD") << false;
+    QTest::newRow("path") << QStringLiteral("../../00000000-0000-4000-8000-0000000") << false;
+    QTest::newRow("not hexadecimal") << QStringLiteral("0A1B2C3D-4E5F-4000-8000-00000000ABCG") << false;
+    QTest::newRow("empty") << QString() << false;
+}
+
+void TestTestRecord::testGuidForm()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    QCOMPARE(SPUTest::isTestGuid(text), accepted);
 }
 
 void TestTestRecord::newRecordDefaults()

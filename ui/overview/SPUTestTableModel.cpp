@@ -67,7 +67,7 @@ public:
         return key().compare(otherName->key()) < 0;
     }
 
-private:
+    // The name's collation key; it lives as long as the item and its name.
     const QCollatorSortKey& key() const
     {
         if (!m_key)
@@ -75,6 +75,7 @@ private:
         return *m_key;
     }
 
+private:
     // Keys are kept between refills: a search keystroke shows the same
     // names again.
     static QCollatorSortKey sortKeyOf(const QString& name)
@@ -116,6 +117,11 @@ SPUTestTableModel::SPUTestTableModel(QObject* parent)
         m_statusIcons[status] = statusIcon(status);
     m_variantTexts[0] = tr("Základní");
     m_variantTexts[1] = tr("Opakovaná");
+    connect(this, &QAbstractItemModel::dataChanged, this, &SPUTestTableModel::forgetOrder);
+    connect(this, &QAbstractItemModel::rowsInserted, this, &SPUTestTableModel::forgetOrder);
+    connect(this, &QAbstractItemModel::rowsMoved, this, &SPUTestTableModel::forgetOrder);
+    connect(this, &QAbstractItemModel::layoutChanged, this, &SPUTestTableModel::forgetOrder);
+    connect(this, &QAbstractItemModel::modelReset, this, &SPUTestTableModel::forgetOrder);
     if (auto* table = qobject_cast<SPUTableView*>(parent)) {
         table->setCellWidgetSetup([this](SPUTestEditCellWidget* cell) { setUpCellWidget(cell); });
         table->setProtocolLookup([this](int row) { return protocolShownOfRow(row); });
@@ -230,25 +236,94 @@ void SPUTestTableModel::addtest(SPUTest* test)
 
 namespace {
 
-using Rows = QVector<QVector<QStandardItem*>>;
+using Row = SPUTestTableModel::Row;
+using Rows = SPUTestTableModel::Rows;
 
-// Puts rows in order by the items of one column, as the view's header asks;
-// stable, so rows of equal value keep their order. Rows without an item in
-// the column go last, in either order.
-void sortRows(Rows& rows, int column, Qt::SortOrder order)
+// Where each row goes when the rows are put in order by the items of one
+// column, as the view's header asks: stable, so rows of equal value keep
+// their order, and rows without an item in the column go last in either
+// order. Empty when the rows already are in that order.
+//
+// Each row's value is taken out of its item once, so that the thousands of
+// comparisons of a refill compare plain values. They order as the items
+// themselves do: names by their collation keys, dates by their moment, the
+// other columns by their text.
+QVector<int> sortedOrder(const Rows& rows, int column, Qt::SortOrder order)
 {
-    std::stable_sort(rows.begin(), rows.end(), [column, order](const auto& left, const auto& right) {
-        const QStandardItem* a = left.value(column);
-        const QStandardItem* b = right.value(column);
-        if (!a || !b)
-            return a && !b;
-        return order == Qt::AscendingOrder ? *a < *b : *b < *a;
-    });
+    struct Entry
+    {
+        int row = 0;
+        bool hasItem = false;
+        const QCollatorSortKey* key = nullptr;
+        qint64 time = 0;
+        QString text;
+    };
+    enum class Kind {
+        Name,
+        Date,
+        Text
+    } kind
+        = column == SPUTestTableModel::NameColumn ? Kind::Name
+        : column == SPUTestTableModel::DateColumn ? Kind::Date
+                                                  : Kind::Text;
+    QVector<Entry> entries(rows.size());
+    // Keys of name cells that are not name items; reserved, so that the
+    // entries can point into it.
+    std::vector<QCollatorSortKey> otherKeys;
+    if (kind == Kind::Name)
+        otherKeys.reserve(size_t(rows.size()));
+    for (int row = 0; row < rows.size(); ++row) {
+        Entry& entry = entries[row];
+        entry.row = row;
+        const QStandardItem* item = column >= 0 && column < int(Row().size()) ? rows.at(row)[column] : nullptr;
+        entry.hasItem = item != nullptr;
+        if (!item)
+            continue;
+        switch (kind) {
+        case Kind::Name:
+            if (const auto* name = dynamic_cast<const NameItem*>(item)) {
+                entry.key = &name->key();
+            } else {
+                otherKeys.push_back(nameCollator().sortKey(item->text()));
+                entry.key = &otherKeys.back();
+            }
+            break;
+        case Kind::Date:
+            entry.time = item->data(Qt::DisplayRole).toDateTime().toMSecsSinceEpoch();
+            break;
+        case Kind::Text:
+            entry.text = item->text();
+            break;
+        }
+    }
+    const bool ascending = order == Qt::AscendingOrder;
+    auto less = [&](const Entry& left, const Entry& right) {
+        if (!left.hasItem || !right.hasItem)
+            return left.hasItem && !right.hasItem;
+        const Entry& a = ascending ? left : right;
+        const Entry& b = ascending ? right : left;
+        switch (kind) {
+        case Kind::Name:
+            return a.key->compare(*b.key) < 0;
+        case Kind::Date:
+            return a.time < b.time;
+        case Kind::Text:
+            break;
+        }
+        return a.text < b.text;
+    };
+    if (std::is_sorted(entries.cbegin(), entries.cend(), less))
+        return {};
+    std::stable_sort(entries.begin(), entries.end(), less);
+    QVector<int> sorted(entries.size());
+    for (int position = 0; position < entries.size(); ++position)
+        sorted[position] = entries.at(position).row;
+    return sorted;
 }
 
 } // namespace
 
-void SPUTestTableModel::replaceRows(const QVector<QVector<QStandardItem*>>& rows)
+void SPUTestTableModel::replaceRows(const Rows& rows)
 {
     // The rows are replaced as one reset: told row by row, the view and its
     // headers would rework their state for every row.
@@ -258,13 +333,24 @@ void SPUTestTableModel::replaceRows(const QVector<QVector<QStandardItem*>>& rows
         removeRows(0, rowCount());
         setRowCount(rows.size());
         for (int row = 0; row < rows.size(); ++row) {
-            for (int column = 0; column < rows.at(row).size(); ++column) {
-                if (QStandardItem* cell = rows.at(row).at(column))
+            for (int column = 0; column < int(rows.at(row).size()); ++column) {
+                if (QStandardItem* cell = rows.at(row)[column])
                     setItem(row, column, cell);
             }
         }
     }
     endResetModel();
+}
+
+void SPUTestTableModel::rememberOrder(int column, Qt::SortOrder order)
+{
+    m_orderColumn = column;
+    m_order = order;
+}
+
+void SPUTestTableModel::forgetOrder()
+{
+    m_orderColumn = -1;
 }
 
 void SPUTestTableModel::addtests(QList<SPUTest*> tests)
@@ -278,10 +364,24 @@ void SPUTestTableModel::addtests(QList<SPUTest*> tests)
     // Built in the order the header shows, the rows need no sorting once
     // they are in the model, where moving thousands of items is slow.
     QTableView* table = view();
-    if (table && table->isSortingEnabled())
-        sortRows(
-            rows, table->horizontalHeader()->sortIndicatorSection(), table->horizontalHeader()->sortIndicatorOrder());
+    const bool sorting = table && table->isSortingEnabled();
+    const int column = table ? table->horizontalHeader()->sortIndicatorSection() : -1;
+    const Qt::SortOrder order = table ? table->horizontalHeader()->sortIndicatorOrder() : Qt::AscendingOrder;
+    if (sorting) {
+        const QVector<int> sortedRows = sortedOrder(rows, column, order);
+        if (!sortedRows.isEmpty()) {
+            Rows sorted;
+            sorted.reserve(rows.size());
+            for (const int row : sortedRows)
+                sorted.append(rows.at(row));
+            rows.swap(sorted);
+        }
+    }
     replaceRows(rows);
+    // The view sorts again when sorting is switched on after a refill; the
+    // rows built in the header's order need nothing then.
+    if (sorting)
+        rememberOrder(column, order);
     if (!tests.isEmpty() && view())
         view()->selectRow(0);
     emit testModelChanged();
@@ -293,47 +393,41 @@ void SPUTestTableModel::sort(int column, Qt::SortOrder order)
     // own sort moves the items in place, after which every later removal of
     // an item searches for it through all rows: a refill after a sort would
     // cost the square of the rows.
-    const int rows = rowCount();
-    if (rows < 2 || column < 0 || column >= columnCount())
+    const int rowTotal = rowCount();
+    if (rowTotal < 2 || column < 0 || column >= columnCount())
         return;
+    if (m_orderColumn == column && m_order == order)
+        return;
+    Rows rows(rowTotal);
+    for (int row = 0; row < rowTotal; ++row) {
+        for (int c = 0; c < int(rows[row].size()); ++c)
+            rows[row][c] = item(row, c);
+    }
     // Rows already in order (a refill built them so) stay as they are.
-    bool inOrder = true;
-    for (int row = 1; row < rows && inOrder; ++row) {
-        const QStandardItem* previous = item(row - 1, column);
-        const QStandardItem* next = item(row, column);
-        if (!previous || !next)
-            inOrder = !previous == !next || next == nullptr;
-        else
-            inOrder = order == Qt::AscendingOrder ? !(*next < *previous) : !(*previous < *next);
-    }
-    if (inOrder)
+    const QVector<int> sortedRows = sortedOrder(rows, column, order);
+    if (sortedRows.isEmpty()) {
+        rememberOrder(column, order);
         return;
-    Rows sorted(rows);
-    for (int row = 0; row < rows; ++row) {
-        sorted[row].resize(columnCount());
-        for (int c = 0; c < columnCount(); ++c)
-            sorted[row][c] = item(row, c);
     }
-    sortRows(sorted, column, order);
-    bool unchanged = true;
-    for (int row = 0; row < rows && unchanged; ++row)
-        unchanged = sorted.at(row).at(NameColumn) == item(row, NameColumn);
-    if (unchanged)
-        return;
 
     QTableView* table = view();
     const QModelIndex current = table ? table->currentIndex() : QModelIndex();
     const QString currentGuid = current.isValid() ? SPUTableView::guidOfRow(table, current.row()) : QString();
     const int currentColumn = current.column();
     const int verticalScroll = table ? table->verticalScrollBar()->value() : 0;
-    for (auto& row : sorted) {
-        for (QStandardItem*& cell : row)
+    Rows sorted;
+    sorted.reserve(rowTotal);
+    for (const int row : sortedRows) {
+        Row cells = rows.at(row);
+        for (QStandardItem*& cell : cells)
             cell = cell ? cell->clone() : nullptr;
+        sorted.append(cells);
     }
     replaceRows(sorted);
+    rememberOrder(column, order);
 
     if (table && !currentGuid.isEmpty()) {
-        for (int row = 0; row < rows; ++row) {
+        for (int row = 0; row < rowTotal; ++row) {
             if (SPUTableView::guidOfRow(table, row) == currentGuid) {
                 table->setCurrentIndex(index(row, std::max(0, currentColumn)));
                 table->selectRow(row);

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVector>
 
+#include <array>
+
 class QTableView;
 class SPUTest;
 class SPUTestEditCellWidget;
@@ -25,6 +27,10 @@ class SPUTestTableModel : public QStandardItemModel
 public:
     enum Column { NameColumn = 0, DateColumn = 1, VariantColumn = 2, StatusColumn = 3, CellWidgetColumn = 4 };
     static constexpr int columnCountOfTable = 5;
+    // The items of one row by column (none for the cell-widget column, and
+    // none where a row has no variant).
+    using Row = std::array<QStandardItem*, CellWidgetColumn>;
+    using Rows = QVector<Row>;
 
     explicit SPUTestTableModel(QObject* parent);
 
@@ -50,8 +56,8 @@ public slots:
 private:
     QTableView* view() const;
     void appendItems(const SPUTest* test);
-    // Replaces all rows by these, one list of column items (or none) each.
-    void replaceRows(const QVector<QVector<QStandardItem*>>& rows);
+    // Replaces all rows by these.
+    void replaceRows(const Rows& rows);
     void setUpCellWidget(SPUTestEditCellWidget* cell);
     QString testDescription(const QString& guid) const;
     QStandardItem* nameItem(const SPUTest* test) const;
@@ -61,6 +67,13 @@ private:
     // Whether the protocol button of `row` shows; found out once per row,
     // when the row first comes into view.
     bool protocolShownOfRow(int row);
+
+    // The order the rows were last put in (-1: none known); any change of
+    // an item or a row inserted forgets it.
+    void rememberOrder(int column, Qt::SortOrder order);
+    void forgetOrder();
+    int m_orderColumn = -1;
+    Qt::SortOrder m_order = Qt::AscendingOrder;
 
     // Made once: a refill of thousands of rows shares them.
     QIcon m_statusIcons[5];
