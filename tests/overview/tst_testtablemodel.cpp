@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -43,6 +44,9 @@ private slots:
     void removeAsksFirst_data();
     void removeAsksFirst();
     void sortsDatesChronologically();
+    void sortsEveryColumnStably_data();
+    void sortsEveryColumnStably();
+    void sortsAgainAfterAChangeInPlace();
     void cellButtonsReachTheModel();
 
 private:
@@ -327,6 +331,88 @@ void TestTestTableModel::sortsDatesChronologically()
     QCOMPARE(SPUTableView::guidOfRow(m_view, 0), ninth->guid());
     QCOMPARE(SPUTableView::guidOfRow(m_view, 1), tenth->guid());
     QCOMPARE(SPUTableView::guidOfRow(m_view, 2), later->guid());
+}
+
+void TestTestTableModel::sortsEveryColumnStably_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QString>("expected");
+    // Rows (name, status, variant, day): Bára 2/0/3, Adam 1/1/1, Čeněk 2/-/2,
+    // Cyril 1/0/3. Equal values keep the order they came in (Bára, Adam,
+    // Čeněk, Cyril); a row without a variant goes last either way.
+    QTest::newRow("name up") << 0 << int(Qt::AscendingOrder) << "Adam Bára Cyril Čeněk";
+    QTest::newRow("name down") << 0 << int(Qt::DescendingOrder) << "Čeněk Cyril Bára Adam";
+    QTest::newRow("date up") << 1 << int(Qt::AscendingOrder) << "Adam Čeněk Bára Cyril";
+    QTest::newRow("date down") << 1 << int(Qt::DescendingOrder) << "Bára Cyril Čeněk Adam";
+    QTest::newRow("variant up") << 2 << int(Qt::AscendingOrder) << "Adam Bára Cyril Čeněk";
+    QTest::newRow("variant down") << 2 << int(Qt::DescendingOrder) << "Bára Cyril Adam Čeněk";
+    QTest::newRow("status up") << 3 << int(Qt::AscendingOrder) << "Bára Čeněk Adam Cyril";
+    QTest::newRow("status down") << 3 << int(Qt::DescendingOrder) << "Adam Cyril Bára Čeněk";
+    QTest::newRow("buttons column") << 4 << int(Qt::AscendingOrder) << "Bára Adam Čeněk Cyril";
+}
+
+void TestTestTableModel::sortsEveryColumnStably()
+{
+    QFETCH(int, column);
+    QFETCH(int, order);
+    QFETCH(QString, expected);
+    const QDate day(2014, 3, 1);
+    QList<SPUTest*> tests{ makeTest(QStringLiteral("Bára"), 2, 0, QDateTime(day.addDays(3), QTime(9, 0))),
+        makeTest(QStringLiteral("Adam"), 1, 1, QDateTime(day.addDays(1), QTime(9, 0))),
+        makeTest(QStringLiteral("Čeněk"), 2, 0, QDateTime(day.addDays(2), QTime(9, 0))),
+        makeTest(QStringLiteral("Cyril"), 1, 0, QDateTime(day.addDays(3), QTime(9, 0))) };
+    m_model->addtests(tests);
+    // Čeněk's row loses its variant cell ("Ke kontrole" sorts before "Probíhající").
+    delete m_model->takeItem(2, SPUTestTableModel::VariantColumn);
+    const auto shown = [this] {
+        QStringList names;
+        for (int row = 0; row < m_model->rowCount(); ++row)
+            names << m_model->item(row, SPUTestTableModel::NameColumn)->text();
+        return names.join(QLatin1Char(' '));
+    };
+    m_model->sort(column, Qt::SortOrder(order));
+    QCOMPARE(shown(), expected);
+    // Every row still carries its own test, and a refill in that order
+    // builds the same rows.
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const SPUTest* test = spuApp->testManager()->testOfGuid(SPUTableView::guidOfRow(m_view, row));
+        QVERIFY(test);
+        QCOMPARE(test->name(), m_model->item(row, SPUTestTableModel::NameColumn)->text());
+    }
+    if (column != SPUTestTableModel::VariantColumn) {
+        m_view->setSortingEnabled(true);
+        m_view->horizontalHeader()->setSortIndicator(column, Qt::SortOrder(order));
+        m_model->addtests(tests);
+        QCOMPARE(shown(), expected);
+    }
+}
+
+void TestTestTableModel::sortsAgainAfterAChangeInPlace()
+{
+    // A refill builds the rows in the header's order and remembers it; a row
+    // changed in place afterwards must be sorted again.
+    QList<SPUTest*> tests{ makeTest(QStringLiteral("Adam"), 1, 0, QDateTime::currentDateTime()),
+        makeTest(QStringLiteral("Bára"), 1, 0, QDateTime::currentDateTime()),
+        makeTest(QStringLiteral("Cyril"), 1, 0, QDateTime::currentDateTime()) };
+    m_view->setSortingEnabled(true);
+    m_view->horizontalHeader()->setSortIndicator(SPUTestTableModel::NameColumn, Qt::AscendingOrder);
+    m_model->addtests(tests);
+    QCOMPARE(m_model->item(0, SPUTestTableModel::NameColumn)->text(), QStringLiteral("Adam"));
+    tests.first()->setName(QStringLiteral("Zuzana"));
+    m_model->modifyTest(tests.first()->guid(), true);
+    QCOMPARE(m_model->item(0, SPUTestTableModel::NameColumn)->text(), QStringLiteral("Zuzana"));
+    m_model->sort(SPUTestTableModel::NameColumn, Qt::AscendingOrder);
+    QCOMPARE(m_model->item(0, SPUTestTableModel::NameColumn)->text(), QStringLiteral("Bára"));
+    QCOMPARE(m_model->item(2, SPUTestTableModel::NameColumn)->text(), QStringLiteral("Zuzana"));
+    QCOMPARE(SPUTableView::guidOfRow(m_view, 2), tests.first()->guid());
+
+    // A status text changed in place, as the overview does on a status change.
+    m_model->sort(SPUTestTableModel::StatusColumn, Qt::AscendingOrder);
+    m_model->item(1, SPUTestTableModel::StatusColumn)->setText(QStringLiteral("Ke kontrole"));
+    const QString moved = SPUTableView::guidOfRow(m_view, 1);
+    m_model->sort(SPUTestTableModel::StatusColumn, Qt::AscendingOrder);
+    QCOMPARE(SPUTableView::guidOfRow(m_view, 0), moved);
 }
 
 void TestTestTableModel::cellButtonsReachTheModel()
