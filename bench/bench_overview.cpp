@@ -5,7 +5,13 @@
 // measured in the same run, is a refill of the same rows into a plain item
 // model shown in a plain table, without cell widgets.
 //
-//   bench_overview [--rounds N] [row counts, default "1000 2000 5000 10000"]
+//   bench_overview [--rounds N] [--screenshots FOLDER] [row counts, default
+//                  "1000 2000 5000 10000"]
+//
+// With --screenshots, the window at the largest count is saved as PNG files
+// in FOLDER afterwards: as shown, scrolled, sorted by date, filtered by a
+// status circle and searched (run under a real X server to see the window
+// as the examiner does).
 //
 // Goals: the refill at 10,000 rows at most 3 x the baseline and under 0.5 s;
 // a search keystroke at 10,000 rows under 0.1 s; the refill growing linearly
@@ -22,10 +28,13 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextStream>
 
 #include <algorithm>
@@ -89,10 +98,13 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     QList<int> counts;
     int rounds = 5;
+    QString screenshots;
     for (int i = 1; i < argc; ++i) {
         const QString argument = QString::fromLocal8Bit(argv[i]);
         if (argument == QLatin1String("--rounds") && i + 1 < argc)
             rounds = std::max(1, QString::fromLocal8Bit(argv[++i]).toInt());
+        else if (argument == QLatin1String("--screenshots") && i + 1 < argc)
+            screenshots = QString::fromLocal8Bit(argv[++i]);
         else
             counts << argument.toInt();
     }
@@ -192,6 +204,31 @@ int main(int argc, char** argv)
         const bool linear = last.refill / first.refill <= 1.5 * rowsRatio;
         out << "goal linear growth (refill x" << QString::number(last.refill / first.refill, 'f', 1) << " for rows x"
             << QString::number(rowsRatio, 'f', 1) << "): " << (linear ? "met" : "NOT met") << "\n";
+    }
+    out.flush();
+
+    if (!screenshots.isEmpty()) {
+        QDir().mkpath(screenshots);
+        auto* table = overview->findChild<QTableView*>(QStringLiteral("tableViewTests"));
+        const auto shoot = [&](const QString& name) {
+            settle();
+            const QString path = screenshots + QLatin1Char('/') + name;
+            out << (window.grab().save(path, "PNG") ? "saved " : "could not save ") << path << "\n";
+        };
+        overview->testListChanged();
+        shoot(QStringLiteral("overview-all.png"));
+        table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum() / 2);
+        shoot(QStringLiteral("overview-scrolled.png"));
+        table->horizontalHeader()->setSortIndicator(SPUTestTableModel::DateColumn, Qt::DescendingOrder);
+        table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
+        shoot(QStringLiteral("overview-sorted-by-date-end.png"));
+        QTest::mouseClick(overview->findChild<QWidget*>(QStringLiteral("circleToCheck")), Qt::LeftButton);
+        shoot(QStringLiteral("overview-filter-to-check.png"));
+        QTest::mouseClick(overview->findChild<QWidget*>(QStringLiteral("circleToCheck")), Qt::LeftButton);
+        search->setText(QStringLiteral("malý 12"));
+        shoot(QStringLiteral("overview-search.png"));
+        search->clear();
+        settle();
     }
     out.flush();
     spuApp->testManager()->clearTests();

@@ -495,8 +495,26 @@ void TestOverview::headerIndicatorAndColumnWidths()
     int sum = 0;
     for (int column = 0; column < 5; ++column)
         sum += header->sectionSize(column);
-    QVERIFY2(qAbs(sum - table()->width()) <= 5, qPrintable(QStringLiteral("%1 vs %2").arg(sum).arg(table()->width())));
+    const int rowsWidth = table()->viewport()->width();
+    QVERIFY2(qAbs(sum - rowsWidth) <= 5, qPrintable(QStringLiteral("%1 vs %2").arg(sum).arg(rowsWidth)));
     QVERIFY(header->sectionSize(4) > header->sectionSize(0));
+
+    // With more rows than fit, the vertical scroll bar takes its width from
+    // the rows' area: the columns narrow, and the last column's buttons stay
+    // in view without a horizontal scroll bar.
+    for (int n = 0; n < 40; ++n)
+        addTest(QStringLiteral("Řádek %1").arg(n), 1);
+    QTRY_VERIFY(table()->verticalScrollBar()->isVisible());
+    QTRY_COMPARE(table()->horizontalScrollBar()->maximum(), 0);
+    sum = 0;
+    for (int column = 0; column < 5; ++column)
+        sum += header->sectionSize(column);
+    QVERIFY2(sum <= table()->viewport()->width() && sum >= table()->viewport()->width() - 5,
+        qPrintable(QStringLiteral("%1 vs %2").arg(sum).arg(table()->viewport()->width())));
+    SPUTestEditCellWidget* cell = SPUTableView::cellWidgetOfRow(table(), 0);
+    QVERIFY(cell);
+    const QPoint right = cell->mapTo(table()->viewport(), QPoint(cell->width() - 1, 0));
+    QVERIFY(right.x() < table()->viewport()->width());
 }
 
 void TestOverview::showManyTests(int count)

@@ -67,6 +67,8 @@ SPUOverViewWidget::SPUOverViewWidget(QWidget* parent)
     header->setSectionResizeMode(QHeaderView::Interactive);
     table->verticalHeader()->hide();
     table->setShowGrid(false);
+    // The rows' area narrows when the vertical scroll bar comes up.
+    table->viewport()->installEventFilter(this);
 
     connect(table, &QAbstractItemView::doubleClicked, this, &SPUOverViewWidget::tableDoubleClicked);
     connect(table, &SPUTableView::reopenTestOfGuid, this, &SPUOverViewWidget::reopenTestOfGuid);
@@ -391,14 +393,33 @@ void SPUOverViewWidget::showEvent(QShowEvent* event)
 
 void SPUOverViewWidget::resizeEvent(QResizeEvent* event)
 {
+    fitColumns();
+    QWidget::resizeEvent(event);
+}
+
+bool SPUOverViewWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->tableViewTests->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SPUOverViewWidget::fitColumns()
+{
+    // The columns fill the rows' area, inside the frame and beside a vertical
+    // scroll bar: filling the whole table put the buttons of the last column
+    // under the scroll bar. Fitted again only when that width changes, so
+    // that rounding never shrinks them step by step.
+    const int width = ui->tableViewTests->viewport()->width();
+    if (width == m_fittedWidth)
+        return;
     QHeaderView* header = ui->tableViewTests->horizontalHeader();
     int sum = 0;
     for (int column = 0; column < m_model->columnCount(); ++column)
         sum += header->sectionSize(column);
-    if (sum > 0) {
-        const int width = ui->tableViewTests->width();
-        for (int column = 0; column < m_model->columnCount(); ++column)
-            header->resizeSection(column, header->sectionSize(column) * width / sum);
-    }
-    QWidget::resizeEvent(event);
+    if (sum <= 0)
+        return;
+    m_fittedWidth = width;
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        header->resizeSection(column, header->sectionSize(column) * width / sum);
 }

@@ -59,12 +59,16 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void selectStatus(SPUCirclePushButton* own, int status);
     void updateCounts();
     void askAboutSending();
     QList<SPUCirclePushButton*> statusCircles() const;
+    // Gives the columns the width of the part of the table the rows show in,
+    // keeping their proportions.
+    void fitColumns();
 
     Ui::SPUOverViewWidget* ui;
     SPUCirclePushButton* circleNew = nullptr;
@@ -74,5 +78,7 @@ private:
     SPUCirclePushButton* circleArchived = nullptr;
     SPUTestTableModel* m_model = nullptr;
     int m_statusFilter = noStatusFilter;
+    // The width the columns were last fitted to.
+    int m_fittedWidth = -1;
     QPointer<QMessageBox> m_sendMessageBox;
 };
