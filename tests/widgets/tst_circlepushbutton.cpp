@@ -122,6 +122,8 @@ private slots:
     void speaker();
     void textCentred_data();
     void textCentred();
+    void longTextStaysInsideTheCircle_data();
+    void longTextStaysInsideTheCircle();
     void replacesStylePainting();
     void circlesInARowFormOneLine();
 
@@ -589,6 +591,39 @@ void TestCirclePushButton::textCentred()
                        .arg(inkMiddle.y())
                        .arg(w)
                        .arg(h)));
+}
+
+void TestCirclePushButton::longTextStaysInsideTheCircle_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("pixelSize");
+    QTest::newRow("thousands, point size") << "2500" << 0;
+    QTest::newRow("ten thousand, point size") << "10000" << 0;
+    QTest::newRow("thousands, pixel size") << "2500" << 60;
+}
+
+void TestCirclePushButton::longTextStaysInsideTheCircle()
+{
+    QFETCH(QString, text);
+    QFETCH(int, pixelSize);
+    // As the overview's status circles: 35 points, bold, a sprite 130 wide.
+    auto button = makeButton(twoHalvesSprite(130, 260, Qt::black, Qt::black), true);
+    QFont font(QStringLiteral("Open Sans"), 35, QFont::Bold);
+    if (pixelSize > 0)
+        font.setPixelSize(pixelSize);
+    button->setFont(font);
+    button->setText(text);
+    QVERIFY(QFontMetrics(font).horizontalAdvance(text) > 104);
+    const QImage image = render(button.get());
+    const QRect ink = inkedRect(image);
+    QVERIFY(!ink.isEmpty());
+    // Within four fifths of the circle, and still in its middle.
+    QVERIFY2(ink.width() <= 105, qPrintable(QStringLiteral("ink %1 wide").arg(ink.width())));
+    QVERIFY2(qAbs((ink.left() + ink.right()) / 2.0 - 64.5) <= 3.0,
+        qPrintable(QStringLiteral("ink from %1 to %2").arg(ink.left()).arg(ink.right())));
+    // The button's own font stays as set.
+    QCOMPARE(button->font().pointSize(), font.pointSize());
+    QCOMPARE(button->font().pixelSize(), font.pixelSize());
 }
 
 void TestCirclePushButton::replacesStylePainting()

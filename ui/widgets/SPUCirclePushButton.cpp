@@ -189,7 +189,20 @@ void SPUCirclePushButton::paintEvent(QPaintEvent*)
     const int h = height();
 
     const QString label = text();
-    const QFontMetrics metrics(font());
+    // A label wider than most of the circle (a count in the thousands) is
+    // drawn in a smaller size of the font, so that it stays inside.
+    QFont labelFont = font();
+    QFontMetrics metrics(labelFont);
+    const int circleWidth = m_backGroundBitmap.isNull() ? w : std::min(w, m_backGroundBitmap.width());
+    const int room = circleWidth * 4 / 5;
+    const int naturalWidth = metrics.horizontalAdvance(label);
+    if (room > 0 && naturalWidth > room) {
+        if (labelFont.pixelSize() > 0)
+            labelFont.setPixelSize(std::max(1, labelFont.pixelSize() * room / naturalWidth));
+        else
+            labelFont.setPointSizeF(std::max(1.0, labelFont.pointSizeF() * room / naturalWidth));
+        metrics = QFontMetrics(labelFont);
+    }
     const int textWidth = metrics.horizontalAdvance(label);
     const int textHeight = metrics.tightBoundingRect(label).height();
     const QPoint baseline((w - 1) / 2 - textWidth / 2, (h - 1) / 2 + textHeight / 2);
@@ -213,7 +226,7 @@ void SPUCirclePushButton::paintEvent(QPaintEvent*)
         }
 
         if (!label.isEmpty()) {
-            painter.setFont(font());
+            painter.setFont(labelFont);
             painter.setPen(palette().color(QPalette::ButtonText));
             painter.drawText(baseline, label);
         }
