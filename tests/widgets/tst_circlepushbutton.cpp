@@ -546,6 +546,7 @@ void TestCirclePushButton::textCentred_data()
     QTest::newRow("status count 47") << "47" << 35 << QSize(130, 260);
     QTest::newRow("status count 10") << "10" << 35 << QSize(130, 260);
     QTest::newRow("status count 0") << "0" << 35 << QSize(130, 260);
+    QTest::newRow("status count 250") << "250" << 35 << QSize(130, 260);
     QTest::newRow("subtest 15.") << "15." << 10 << QSize(45, 90);
     QTest::newRow("subtest 8.") << "8." << 10 << QSize(45, 90);
 }
@@ -613,12 +614,12 @@ void TestCirclePushButton::longTextStaysInsideTheCircle()
         font.setPixelSize(pixelSize);
     button->setFont(font);
     button->setText(text);
-    QVERIFY(QFontMetrics(font).horizontalAdvance(text) > 104);
+    QVERIFY(QFontMetrics(font).horizontalAdvance(text) > 91);
     const QImage image = render(button.get());
     const QRect ink = inkedRect(image);
     QVERIFY(!ink.isEmpty());
-    // Within four fifths of the circle, and still in its middle.
-    QVERIFY2(ink.width() <= 105, qPrintable(QStringLiteral("ink %1 wide").arg(ink.width())));
+    // Within seven tenths of the circle, and still in its middle.
+    QVERIFY2(ink.width() <= 92, qPrintable(QStringLiteral("ink %1 wide").arg(ink.width())));
     QVERIFY2(qAbs((ink.left() + ink.right()) / 2.0 - 64.5) <= 3.0,
         qPrintable(QStringLiteral("ink from %1 to %2").arg(ink.left()).arg(ink.right())));
     // The button's own font stays as set.

@@ -189,12 +189,13 @@ void SPUCirclePushButton::paintEvent(QPaintEvent*)
     const int h = height();
 
     const QString label = text();
-    // A label wider than most of the circle (a count in the thousands) is
-    // drawn in a smaller size of the font, so that it stays inside.
+    // A label wider than seven tenths of the circle (a count in the
+    // thousands) is drawn in a smaller size of the font, so that it stays
+    // inside the ring of a checked circle.
     QFont labelFont = font();
     QFontMetrics metrics(labelFont);
     const int circleWidth = m_backGroundBitmap.isNull() ? w : std::min(w, m_backGroundBitmap.width());
-    const int room = circleWidth * 4 / 5;
+    const int room = circleWidth * 7 / 10;
     const int naturalWidth = metrics.horizontalAdvance(label);
     if (room > 0 && naturalWidth > room) {
         if (labelFont.pixelSize() > 0)
