@@ -258,14 +258,12 @@ QVector<int> sortedOrder(const Rows& rows, int column, Qt::SortOrder order)
         qint64 time = 0;
         QString text;
     };
-    enum class Kind {
-        Name,
-        Date,
-        Text
-    } kind
-        = column == SPUTestTableModel::NameColumn ? Kind::Name
-        : column == SPUTestTableModel::DateColumn ? Kind::Date
-                                                  : Kind::Text;
+    enum class Kind { Name, Date, Text };
+    Kind kind = Kind::Text;
+    if (column == SPUTestTableModel::NameColumn)
+        kind = Kind::Name;
+    else if (column == SPUTestTableModel::DateColumn)
+        kind = Kind::Date;
     QVector<Entry> entries(rows.size());
     // Keys of name cells that are not name items; reserved, so that the
     // entries can point into it.
