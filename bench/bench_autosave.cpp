@@ -22,12 +22,12 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextStream>
 #include <QWebFrame>
 #include <QWebPage>
 
 #include <algorithm>
-#include <functional>
 
 namespace {
 
@@ -50,18 +50,6 @@ qint64 median(QList<qint64> values)
 {
     std::sort(values.begin(), values.end());
     return values.at(values.size() / 2);
-}
-
-bool waitFor(const std::function<bool()>& condition)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > 20000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
 }
 
 } // namespace
@@ -93,7 +81,7 @@ int main(int argc, char** argv)
     QWebFrame* frame = parts->testView()->page()->mainFrame();
     for (int id = 1; id <= SPUTest::subTestCount(); ++id) {
         screen.showSubtest(id);
-        if (!waitFor([parts] { return parts->isPageReady(); })) {
+        if (!QTest::qWaitFor([parts] { return parts->isPageReady(); }, 20000)) {
             out << "subtest " << id << " did not load\n";
             return 1;
         }
@@ -104,7 +92,7 @@ int main(int argc, char** argv)
     for (const SPUSubTest* subtest : test->subTests())
         filled += subtest->status() != SPUSubTest::Empty ? 1 : 0;
     screen.showSubtest(1);
-    waitFor([parts] { return parts->isPageReady(); });
+    static_cast<void>(QTest::qWaitFor([parts] { return parts->isPageReady(); }, 20000));
     parts->autosave();
 
     const QString path = spuApp->testsPath() + QLatin1Char('/') + test->guid() + QStringLiteral("/test.json");

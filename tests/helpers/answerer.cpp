@@ -17,27 +17,15 @@
 #include "SPUTestPartsWidget.h"
 #include "SPUWebView.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTest>
 #include <QWebFrame>
 #include <QWebPage>
 
 #include <cstdio>
 
 namespace {
-
-bool waitFor(const std::function<bool()>& condition)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > 20000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 QString literal(const QString& text)
 {
@@ -82,7 +70,7 @@ int main(int argc, char** argv)
     screen.show();
     SPUTestPartsWidget* parts = screen.testPartsWidget();
     screen.showSubtest(args.at(4).toInt());
-    if (!waitFor([parts] { return parts->isPageReady(); })) {
+    if (!QTest::qWaitFor([parts] { return parts->isPageReady(); }, 20000)) {
         say("page did not load");
         return 1;
     }

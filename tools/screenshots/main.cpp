@@ -30,7 +30,6 @@
 
 #include <QAbstractButton>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QMenu>
@@ -38,13 +37,13 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 #include <QWebFrame>
 #include <QWebView>
 
 #include <cstdio>
-#include <functional>
 #include <memory>
 
 namespace {
@@ -59,18 +58,6 @@ void settle(int ms = 150)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
-}
-
-bool waitFor(const std::function<bool()>& condition, int ms = 10000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > ms)
-            return false;
-        settle(50);
-    }
-    return true;
 }
 
 void save(QWidget* widget, const QString& name)
@@ -107,7 +94,7 @@ bool signIn(MainWindow& window)
 {
     window.findChild<QLineEdit*>(QStringLiteral("lineEditPassword"))->setText(QStringLiteral("ukazka-heslo"));
     window.findChild<QPushButton*>(QStringLiteral("pushButtonLogin"))->click();
-    return waitFor([&window] { return window.pages()->currentIndex() == MainWindow::OverviewPage; });
+    return QTest::qWaitFor([&window] { return window.pages()->currentIndex() == MainWindow::OverviewPage; }, 10000);
 }
 
 SPUTest* takeOverview(MainWindow& window)
@@ -170,7 +157,7 @@ void takeAdministration(MainWindow& window, SPUTest* test)
     SPUTestPartsWidget* parts = screen->testPartsWidget();
     settle(500);
     screen->showSubtest(1);
-    if (!waitFor([parts] { return parts->isPageReady(); })) {
+    if (!QTest::qWaitFor([parts] { return parts->isPageReady(); }, 10000)) {
         std::fprintf(stderr, "screenshots: the subtest page did not load\n");
         allSaved = false;
         return;
@@ -221,7 +208,7 @@ void takeProtocol(SPUTest* test)
     bool loaded = false;
     QObject::connect(view.get(), &QWebView::loadFinished, [&loaded](bool ok) { loaded = ok; });
     view->load(QUrl::fromLocalFile(SPUProtocolRenderer::protocolPagePath()));
-    if (!waitFor([&loaded] { return loaded; })) {
+    if (!QTest::qWaitFor([&loaded] { return loaded; }, 10000)) {
         std::fprintf(stderr, "screenshots: the protocol page did not load\n");
         allSaved = false;
         return;
