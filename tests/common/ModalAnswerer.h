@@ -7,7 +7,12 @@
 
 #include <functional>
 
+class QMessageBox;
 class QWidget;
+
+// The message box on screen, modal or not; none when no box shows. For boxes
+// a test looks at while they stay open, where ModalAnswerer would close them.
+QMessageBox* visibleMessageBox();
 
 // Answers the next modal dialog that appears: a timer polls for the active
 // modal widget and, once one shows, records what it said and runs the

@@ -55,7 +55,6 @@ private:
     QPushButton* button(const char* name) const { return m_window->topBar()->findChild<QPushButton*>(name); }
     void signIn();
     SPUTest* openTest(int status);
-    QMessageBox* visibleBox() const;
     // The overview's row of `guid`: its status text and whether its protocol
     // button shows; the circles' counts.
     QString rowStatus(const QString& guid) const;
@@ -117,15 +116,6 @@ SPUTest* TestLifecycle::openTest(int status)
     spuApp->testManager()->setCurrentTest(test->guid());
     m_window->showAdministration();
     return test;
-}
-
-QMessageBox* TestLifecycle::visibleBox() const
-{
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
-            return box;
-    }
-    return nullptr;
 }
 
 QString TestLifecycle::rowStatus(const QString& guid) const
@@ -236,7 +226,7 @@ void TestLifecycle::questions()
     QVERIFY(progressShown);
     QCOMPARE(m_window->protocolProgressDialog()->labelText(), QStringLiteral("Sestavuji protokol..."));
     QVERIFY(m_window->protocolProgressDialog()->windowFlags() & Qt::WindowStaysOnTopHint);
-    QVERIFY(!visibleBox());
+    QVERIFY(!visibleMessageBox());
     // The overview is right at once: the row's status, its protocol button
     // and the counts.
     QCOMPARE(m_window->pages()->currentIndex(), int(MainWindow::OverviewPage));
@@ -371,8 +361,8 @@ void TestLifecycle::failedRunShowsTheWarning()
     answerer.clickButton(QStringLiteral("Ukončit administraci"));
     QTest::mouseClick(button("pushButtonRight"), Qt::LeftButton);
     QVERIFY(answerer.answered());
-    QTRY_VERIFY_WITH_TIMEOUT(visibleBox(), 30000);
-    QPointer<QMessageBox> box = visibleBox();
+    QTRY_VERIFY_WITH_TIMEOUT(visibleMessageBox(), 30000);
+    QPointer<QMessageBox> box = visibleMessageBox();
     QCOMPARE(box->text(), QStringLiteral("Chyba při sestavování protokolu testu."));
     QCOMPARE(box->icon(), QMessageBox::Warning);
     QCOMPARE(box->windowTitle(), QString());
@@ -395,15 +385,15 @@ void TestLifecycle::sendShowsTheStoresAnswer()
     QSignalSpy finished(spuApp->testManager(), &SPUTestManager::uploadFinished);
     QTest::mouseClick(button("pushButtonRight"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
-    QTRY_VERIFY(visibleBox());
+    QTRY_VERIFY(visibleMessageBox());
     const auto code = finished.first().at(0).value<QNetworkReply::NetworkError>();
     const QString reason = finished.first().at(1).toString();
     if (code == QNetworkReply::UnknownContentError)
-        QCOMPARE(visibleBox()->text(), QStringLiteral("Při odesílání došlo k chybě ") + reason);
+        QCOMPARE(visibleMessageBox()->text(), QStringLiteral("Při odesílání došlo k chybě ") + reason);
     else
-        QVERIFY(visibleBox()->text().startsWith(QStringLiteral("Při odesílání došlo k chybě")));
-    visibleBox()->button(QMessageBox::Ok)->click();
-    QTRY_VERIFY(!visibleBox());
+        QVERIFY(visibleMessageBox()->text().startsWith(QStringLiteral("Při odesílání došlo k chybě")));
+    visibleMessageBox()->button(QMessageBox::Ok)->click();
+    QTRY_VERIFY(!visibleMessageBox());
     QCOMPARE(m_window->pages()->currentIndex(), int(MainWindow::AdministrationPage));
 }
 
@@ -486,8 +476,8 @@ void TestLifecycle::uploadFeedback()
     else
         emit store->uploadFinished(code, QStringLiteral("Test není připraven k odeslání."));
     QTRY_VERIFY(!watched);
-    QTRY_VERIFY(visibleBox());
-    QMessageBox* box = visibleBox();
+    QTRY_VERIFY(visibleMessageBox());
+    QMessageBox* box = visibleMessageBox();
     QCOMPARE(box->text(), text);
     QCOMPARE(box->icon(), code == QNetworkReply::NoError ? QMessageBox::Information : QMessageBox::Warning);
     QCOMPARE(box->windowTitle(), QString());

@@ -64,7 +64,6 @@ private:
     QLineEdit* field(const char* name) const { return m_window->findChild<QLineEdit*>(name); }
     void signIn(const QString& name, const QString& password, bool confirmNewProfile = true);
     SPUTest* addTest(int status, const QString& name);
-    QMessageBox* visibleBox() const;
 
     MainWindow* m_window = nullptr;
     UrlRecorder m_urls;
@@ -115,15 +114,6 @@ SPUTest* TestMainWindow::addTest(int status, const QString& name)
     test->setStatus(status);
     spuApp->testManager()->addTest(test);
     return test;
-}
-
-QMessageBox* TestMainWindow::visibleBox() const
-{
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
-            return box;
-    }
-    return nullptr;
 }
 
 void TestMainWindow::startsOnTheSignInPage()
@@ -274,13 +264,13 @@ void TestMainWindow::buttonsReachTheirSlotOnce()
         return;
     }
     QTest::mouseClick(button("pushButtonRight"), Qt::LeftButton);
-    QTRY_VERIFY(visibleBox());
-    QMessageBox* box = visibleBox();
+    QTRY_VERIFY(visibleMessageBox());
+    QMessageBox* box = visibleMessageBox();
     QVERIFY(box->text().startsWith(boxText));
     QCOMPARE(box->parentWidget(), m_window);
     QCOMPARE(box->windowTitle(), QString());
     box->button(QMessageBox::Ok)->click();
-    QTRY_VERIFY(!visibleBox());
+    QTRY_VERIFY(!visibleMessageBox());
 }
 
 void TestMainWindow::signInAsNewAndReturningExaminer()

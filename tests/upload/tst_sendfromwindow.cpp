@@ -4,6 +4,7 @@
 
 #include "KorvanTestMain.h"
 #include "MainWindow.h"
+#include "ModalAnswerer.h"
 #include "ResultsServerProcess.h"
 #include "SPUApplication.h"
 #include "SPUCirclePushButton.h"
@@ -35,7 +36,6 @@ private slots:
 
 private:
     SPUTest* addTest(const QString& name, int status);
-    QMessageBox* visibleBox() const;
     bool isStored(const QString& guid);
 
     QTemporaryDir m_dir;
@@ -71,7 +71,7 @@ void TestSendFromWindow::init()
 void TestSendFromWindow::cleanup()
 {
     QTRY_VERIFY(!spuApp->testManager()->isUploading());
-    if (QMessageBox* box = visibleBox())
+    if (QMessageBox* box = visibleMessageBox())
         box->close();
     if (spuApp->probator())
         m_window->logout();
@@ -86,15 +86,6 @@ SPUTest* TestSendFromWindow::addTest(const QString& name, int status)
     test->setStatus(status);
     spuApp->testManager()->addTest(test);
     return test;
-}
-
-QMessageBox* TestSendFromWindow::visibleBox() const
-{
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
-            return box;
-    }
-    return nullptr;
 }
 
 bool TestSendFromWindow::isStored(const QString& guid)
@@ -118,8 +109,9 @@ void TestSendFromWindow::sendFromTheAdministrationScreen()
     auto* send = m_window->topBar()->findChild<QPushButton*>("pushButtonRight");
     QVERIFY(send && send->isVisible());
     QTest::mouseClick(send, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(visibleBox(), 30000);
-    QVERIFY2(visibleBox()->text().startsWith(QStringLiteral("Protokol byl odeslán")), qPrintable(visibleBox()->text()));
+    QTRY_VERIFY_WITH_TIMEOUT(visibleMessageBox(), 30000);
+    QVERIFY2(visibleMessageBox()->text().startsWith(QStringLiteral("Protokol byl odeslán")),
+        qPrintable(visibleMessageBox()->text()));
     QCOMPARE(test->status(), int(SPUTest::Archived));
     QVERIFY(isStored(test->guid()));
     QCOMPARE(QDir(spuApp->testManager()->compressedFolder()).entryList(QDir::Files), QStringList());
