@@ -5,6 +5,7 @@
 
 #include "KorvanTestMain.h"
 #include "LocalHttpServer.h"
+#include "PageAnswers.h"
 #include "SPUApplication.h"
 #include "SPUExpandingWebViewWidget.h"
 #include "SPUNetworkAccessManager.h"
@@ -88,21 +89,6 @@ QVariant inPane(SPUExpandingWebViewWidget& pane, const QString& script)
 {
     return pane.webView()->page()->mainFrame()->evaluateJavaScript(script);
 }
-
-// Answers the first item of a test page, as in checking mode.
-const char* const answerFirstItem = R"(
-    (function () {
-        setChecking(true);
-        var item = document.querySelector('.spu-item');
-        var field = item.querySelector('.spu-field');
-        if (field) {
-            field.value = field.className.indexOf('spu-number') >= 0 ? '2' : 'odpověď';
-            field.oninput();
-        } else {
-            item.querySelector('.spu-pt, .spu-option').click();
-        }
-        setChecking(false);
-    })();)";
 
 QString writeFile(const QString& path, const QByteArray& content)
 {
@@ -326,7 +312,7 @@ void tst_PageScripts::subtestDataRoundTrips()
     QFETCH(QString, path);
     PageView filled;
     QVERIFY(filled.load(path));
-    filled.run(QString::fromUtf8(answerFirstItem));
+    filled.run(answerFirstItemCheckingScript(true));
     filled.run(
         QStringLiteral("document.getElementById('notes').value = %1; document.getElementById('notes').oninput();")
             .arg(SPUPageScript::stringLiteral(hostileText())));
@@ -462,7 +448,7 @@ void tst_PageScripts::interimResultsCarryHostileTextUnharmed()
 
     PageView subtest;
     QVERIFY(subtest.load(subtests() + QStringLiteral("/main/01a-main.html")));
-    subtest.run(QString::fromUtf8(answerFirstItem));
+    subtest.run(answerFirstItemCheckingScript(true));
     subtest.run(
         QStringLiteral("document.getElementById('notes').value = %1; document.getElementById('notes').oninput();")
             .arg(SPUPageScript::stringLiteral(hostileText())));

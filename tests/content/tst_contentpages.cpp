@@ -3,6 +3,7 @@
 // protocol pages, and the bridge calls the pages make back.
 
 #include "KorvanTestMain.h"
+#include "PageAnswers.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -170,20 +171,6 @@ static const char* const fillEverything = R"(
             (options[i].querySelector('.correct') || options[i].querySelector('button')).click();
         document.getElementById('notes').value = 'Poznámka: dítě spolupracovalo.';
         document.getElementById('notes').oninput();
-    })();)";
-
-// Answers only the first item.
-static const char* const fillFirstItem = R"(
-    (function () {
-        setChecking(true);
-        var item = document.querySelector('.spu-item');
-        var field = item.querySelector('.spu-field');
-        if (field) {
-            field.value = field.className.indexOf('spu-number') >= 0 ? '2' : 'odpověď';
-            field.oninput();
-        } else {
-            item.querySelector('.spu-pt, .spu-option').click();
-        }
     })();)";
 
 // Administers a page as during the session: what the child says or chooses
@@ -383,7 +370,7 @@ void tst_ContentPages::statusFollowsAnswersAndDataRoundTrips()
 
     // Subtest 11 is administered by writing down the retelling alone; its
     // thought units are scored when checking.
-    fresh.js(QString::fromUtf8(fillFirstItem));
+    fresh.js(answerFirstItemCheckingScript(false));
     QCOMPARE(fresh.data().value(QStringLiteral("status")).toString(),
         id == 11 ? QStringLiteral("complete") : QStringLiteral("partial"));
 
@@ -1221,7 +1208,7 @@ QVariantMap tst_ContentPages::realisticProtocol()
         subtestData.insert(data.value(QStringLiteral("subtest")).toString(), data);
     }
     LoadedPage partial(subtestsDir + QStringLiteral("/main/14-main.html"), true);
-    partial.js(QString::fromUtf8(fillFirstItem));
+    partial.js(answerFirstItemCheckingScript(false));
     partial.js(QStringLiteral("startTimer(0)"));
     subtestData.insert(QStringLiteral("14"), partial.data());
 
