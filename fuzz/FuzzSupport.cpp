@@ -99,3 +99,8 @@ void fuzzRemoveTree(const QString& path)
     ::nftw(native.constData(), openFolder, 32, FTW_PHYS);
     ::nftw(native.constData(), removeOne, 32, FTW_PHYS | FTW_DEPTH);
 }
+
+QStringList fuzzFolderEntries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+}

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +32,10 @@ QString fuzzScratchFolder();
 void fuzzWriteFile(const QString& path, const uint8_t* data, size_t size);
 
 QByteArray fuzzReadFile(const QString& path);
+
+// The names of everything in `folder` (hidden and special files and links
+// too), without "." and "..".
+QStringList fuzzFolderEntries(const QString& folder);
 
 // Removes `path` and everything below it without following symbolic links.
 void fuzzRemoveTree(const QString& path);

@@ -163,8 +163,7 @@ void checkTarget(const Sandbox& box, const QMap<QString, Node>& nodes, const QSt
 // Empties the target again, keeping the planted links.
 void resetTarget(const Sandbox& box)
 {
-    const QStringList children
-        = QDir(box.target).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QStringList children = fuzzFolderEntries(box.target);
     for (const QString& name : children) {
         const QString path = box.target + QLatin1Char('/') + name;
         if (path != box.folderLink && path != box.fileLink)

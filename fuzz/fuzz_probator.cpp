@@ -21,11 +21,6 @@ QString throughJson(const QString& text)
     return QJsonDocument::fromJson(json).array().at(0).toString();
 }
 
-QStringList entriesOf(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -55,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool saved = probator->save(firstFolder);
     FUZZ_CHECK(saved == SPUProbator::isExaminerGuid(probator->guid()));
     if (saved) {
-        FUZZ_CHECK(entriesOf(firstFolder) == QStringList{ probator->guid() });
+        FUZZ_CHECK(fuzzFolderEntries(firstFolder) == QStringList{ probator->guid() });
         const QString firstFile = SPUProbator::profilePath(firstFolder, probator->guid());
         const QString secondFile = SPUProbator::profilePath(secondFolder, probator->guid());
         std::unique_ptr<SPUProbator> reread(SPUProbator::fromFile(firstFile));
@@ -71,6 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzzRemoveTree(firstFolder + QLatin1Char('/') + probator->guid());
         fuzzRemoveTree(secondFolder + QLatin1Char('/') + probator->guid());
     }
-    FUZZ_CHECK(entriesOf(firstFolder).isEmpty());
+    FUZZ_CHECK(fuzzFolderEntries(firstFolder).isEmpty());
     return 0;
 }

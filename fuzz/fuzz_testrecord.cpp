@@ -78,11 +78,6 @@ void checkProtocol(SPUTest& test)
     FUZZ_CHECK(QJsonDocument::fromJson(protocol->toJson(QJsonDocument::Compact)).isObject());
 }
 
-bool isEmptyFolder(const QString& path)
-{
-    return QDir(path).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -115,8 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (saved) {
         const QString firstFile = firstFolder + QLatin1Char('/') + test->guid() + QStringLiteral("/test.json");
         const QString secondFile = secondFolder + QLatin1Char('/') + test->guid() + QStringLiteral("/test.json");
-        FUZZ_CHECK(QDir(firstFolder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)
-            == QStringList{ test->guid() });
+        FUZZ_CHECK(fuzzFolderEntries(firstFolder) == QStringList{ test->guid() });
         std::unique_ptr<SPUTest> reread(SPUTest::fromFile(firstFile));
         FUZZ_CHECK(reread != nullptr);
         checkSameRecord(*test, *reread);
@@ -125,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzzRemoveTree(firstFolder + QLatin1Char('/') + test->guid());
         fuzzRemoveTree(secondFolder + QLatin1Char('/') + test->guid());
     }
-    FUZZ_CHECK(isEmptyFolder(firstFolder));
+    FUZZ_CHECK(fuzzFolderEntries(firstFolder).isEmpty());
 
     checkProtocol(*test);
     return 0;
