@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SPUApplication.h"
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
@@ -12,7 +13,5 @@ inline void useBenchEnvironment(const QTemporaryDir& home)
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication::setApplicationName(QStringLiteral("Korvan"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Velmora University"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.8.3"));
+    SPUApplication::setIdentity();
 }

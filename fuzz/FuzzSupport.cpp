@@ -1,4 +1,5 @@
 #include "FuzzSupport.h"
+#include "SPUApplication.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,9 +28,7 @@ void fuzzInitApplication()
     static char* argv[] = { name, nullptr };
     if (QCoreApplication::instance())
         return;
-    QCoreApplication::setApplicationName(QStringLiteral("Korvan"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Velmora University"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.8.3"));
+    SPUApplication::setIdentity();
     // Lives until the process ends, like the application's own object.
     new QCoreApplication(argc, argv);
     // Damaged input makes the toolkit warn for every input; millions of

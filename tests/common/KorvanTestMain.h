@@ -12,9 +12,7 @@
 #define KORVAN_TEST_MAIN(TestObject)                                                                                   \
     int main(int argc, char** argv)                                                                                    \
     {                                                                                                                  \
-        QCoreApplication::setApplicationName(QStringLiteral("Korvan"));                                                \
-        QCoreApplication::setOrganizationName(QStringLiteral("Velmora University"));                                   \
-        QCoreApplication::setApplicationVersion(QStringLiteral("1.8.3"));                                              \
+        SPUApplication::setIdentity();                                                                                 \
         SPUApplication app(argc, argv);                                                                                \
         if (SPUUpdateChecker::instance())                                                                              \
             SPUUpdateChecker::instance()->setAutomaticChecks(false);                                                   \

@@ -42,9 +42,7 @@ void say(const char* line)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication::setApplicationName(QStringLiteral("Korvan"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Velmora University"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.8.3"));
+    SPUApplication::setIdentity();
     SPUApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() != 7) {

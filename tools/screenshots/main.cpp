@@ -242,9 +242,7 @@ void takeSendQuestion(MainWindow& window)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication::setApplicationName(QStringLiteral("Korvan"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Velmora University"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.8.3"));
+    SPUApplication::setIdentity();
     SPUApplication app(argc, argv);
     if (SPUUpdateChecker::instance())
         SPUUpdateChecker::instance()->setAutomaticChecks(false);
