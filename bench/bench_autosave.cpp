@@ -46,12 +46,6 @@ const char* const fillEverything = R"((function () {
     notes.oninput();
 })();)";
 
-qint64 median(QList<qint64> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
 } // namespace
 
 int main(int argc, char** argv)

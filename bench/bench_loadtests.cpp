@@ -87,12 +87,6 @@ void writeTests(const QString& folder, int from, int to, const QString& examiner
     }
 }
 
-qint64 median(QList<qint64> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
 // Resident sizes of the process in bytes, from /proc/self/status: the current
 // one and the peak since the last reset.
 qint64 statusBytes(const char* key)

@@ -41,12 +41,6 @@
 
 namespace {
 
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
 // Everything the event loop has to do after a change: posted events,
 // deferred deletions, layout and paint.
 void settle()

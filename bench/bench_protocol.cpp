@@ -34,12 +34,6 @@
 
 namespace {
 
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
 QString loadAverage()
 {
     QFile file(QStringLiteral("/proc/loadavg"));

@@ -42,12 +42,6 @@ namespace {
 
 QTextStream out(stdout);
 
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
 QString binary(const char* name)
 {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/") + QLatin1String(name);
