@@ -68,13 +68,19 @@ SPUAudioRecorder::SPUAudioRecorder(QUrl outputLocation, QObject* parent)
 SPUAudioRecorder::~SPUAudioRecorder()
 {
     dropPlayer();
-    if (m_recorder) {
-        m_recorder->disconnect(this);
-        stopAndFinalise(m_recorder);
-        delete m_recorder;
-        m_recorder = nullptr;
-    }
+    dropRecorder();
     settleKeptRecording();
+}
+
+void SPUAudioRecorder::dropRecorder()
+{
+    if (!m_recorder)
+        return;
+    QAudioRecorder* recorder = m_recorder;
+    recorder->disconnect(this);
+    stopAndFinalise(recorder);
+    m_recorder = nullptr;
+    delete recorder;
 }
 
 bool SPUAudioRecorder::isRecording() const
@@ -224,13 +230,7 @@ void SPUAudioRecorder::pauseRecording()
 
 void SPUAudioRecorder::stopRecording()
 {
-    if (m_recorder) {
-        QAudioRecorder* recorder = m_recorder;
-        recorder->disconnect(this);
-        stopAndFinalise(recorder);
-        m_recorder = nullptr;
-        delete recorder;
-    }
+    dropRecorder();
     m_recording = false;
     m_paused = false;
     settleKeptRecording();
@@ -240,13 +240,7 @@ void SPUAudioRecorder::stopRecording()
 void SPUAudioRecorder::deleteRecording()
 {
     dropPlayer();
-    if (m_recorder) {
-        QAudioRecorder* recorder = m_recorder;
-        recorder->disconnect(this);
-        stopAndFinalise(recorder);
-        m_recorder = nullptr;
-        delete recorder;
-    }
+    dropRecorder();
     m_recording = false;
     m_playing = false;
     m_paused = false;

@@ -80,6 +80,8 @@ private:
     QString keptPath() const;
     void ensurePlayer();
     void dropPlayer();
+    // Stops the recorder, waits until its file is complete, and deletes it.
+    void dropRecorder();
     // The recording kept aside while overwriting returns when no new file
     // was made, or goes when one was.
     void settleKeptRecording();
