@@ -20,6 +20,7 @@
 #include "SPUUtilities.h"
 #include "SPUWebView.h"
 #include "SpuTimerDialog.h"
+#include "UrlRecorder.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -112,18 +113,6 @@ QVariantMap subtestOnDisk(const QString& guid, int index)
 }
 
 } // namespace
-
-// Records what the desktop was asked to open.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
 
 class TestAdministration : public QObject
 {

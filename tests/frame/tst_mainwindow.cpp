@@ -8,6 +8,7 @@
 #include "SPUTestManager.h"
 #include "SPUTopBarWidget.h"
 #include "SPUUtilities.h"
+#include "UrlRecorder.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
@@ -21,18 +22,6 @@
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTcpServer>
-
-// Records what the desktop was asked to open.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
 
 class TestMainWindow : public QObject
 {
